@@ -1,0 +1,96 @@
+// What PTSLClient adds to a bare gRPC call: the same in-process service answers a media query
+// of N file locations to the generated stub alone and to send_command (which also builds the
+// header, parses the body and checks the error document). Prints both medians and their ratio.
+//
+//   ptsl_roundtrip_bench [FILE_LOCATIONS] [ROUNDS]      (defaults 5000 and 60)
+#include <grpcpp/grpcpp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "ptsl.grpc.pb.h"
+#include "ptsl_client/ptsl_client.h"
+
+namespace {
+
+class MediaService : public ptsl::PTSL::Service {
+public:
+    explicit MediaService(int files) {
+        velmor::Json body = velmor::Json::object();
+        velmor::Json& list = body["file_locations"] = velmor::Json::array();
+        for (int i = 0; i < files; ++i)
+            list.push_back({{"path", "/Volumes/Media/Show/Audio Files/Scene_" + std::to_string(i) + ".L.wav"},
+                            {"file_id", "id-" + std::to_string(i)},
+                            {"info", {{"is_online", true}}}});
+        body_ = body.dump();
+    }
+    grpc::Status SendGrpcRequest(grpc::ServerContext*, const ptsl::Request* request,
+                                 ptsl::Response* response) override {
+        if (request->header().command() == ptsl::CId_RegisterConnection)
+            response->set_response_body_json(R"({"session_id":"bench"})");
+        else
+            response->set_response_body_json(body_);
+        return grpc::Status::OK;
+    }
+
+private:
+    std::string body_;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
+    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 60;
+
+    MediaService service(files);
+    int port = 0;
+    grpc::ServerBuilder builder;
+    builder.AddListeningPort("127.0.0.1:0", grpc::InsecureServerCredentials(), &port);
+    builder.RegisterService(&service);
+    auto server = builder.BuildAndStart();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+
+    auto stub = ptsl::PTSL::NewStub(grpc::CreateChannel(address, grpc::InsecureChannelCredentials()));
+    velmor::PTSLClient client(address);
+    client.connect();
+
+    velmor::Json body = {{"file_filters", {"OnTimeline_Files"}}, {"pagination_request", {{"limit", 0}, {"offset", 0}}}};
+    const std::string body_text = body.dump();
+    using clock = std::chrono::steady_clock;
+    std::vector<double> bare, ours;
+    size_t sink = 0;
+    // Alternate the two so both see the same machine load.
+    for (int r = 0; r < rounds; ++r) {
+        auto t0 = clock::now();
+        {
+            grpc::ClientContext context;
+            ptsl::Request request;
+            request.mutable_header()->set_command(ptsl::CId_GetFileLocation);
+            request.set_request_body_json(body_text);
+            ptsl::Response response;
+            stub->SendGrpcRequest(&context, request, &response);
+            sink += response.response_body_json().size();
+        }
+        auto t1 = clock::now();
+        sink += client.send_command("CId_GetFileLocation", body, 120)["file_locations"].size();
+        auto t2 = clock::now();
+        bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    server->Shutdown();
+    const double b = median(bare), o = median(ours);
+    std::printf("file locations per answer: %d, rounds: %d (sink %zu)\n", files, rounds, sink);
+    std::printf("bare gRPC call:          %8.3f ms (median)\n", b);
+    std::printf("PTSLClient send_command: %8.3f ms (median)\n", o);
+    std::printf("ratio send_command / bare call: %.2f\n", o / b);
+    return 0;
+}

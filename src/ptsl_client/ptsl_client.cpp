@@ -1,0 +1,162 @@
+#include "ptsl_client/ptsl_client.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+#include "ptsl.grpc.pb.h"
+#include "ptsl_client/ptsl_address.h"
+#include "ptsl_client/ptsl_response.h"
+
+namespace velmor {
+
+namespace {
+
+const char* status_code_name(grpc::StatusCode code) {
+    switch (code) {
+        case grpc::StatusCode::OK: return "OK";
+        case grpc::StatusCode::CANCELLED: return "CANCELLED";
+        case grpc::StatusCode::UNKNOWN: return "UNKNOWN";
+        case grpc::StatusCode::INVALID_ARGUMENT: return "INVALID_ARGUMENT";
+        case grpc::StatusCode::DEADLINE_EXCEEDED: return "DEADLINE_EXCEEDED";
+        case grpc::StatusCode::NOT_FOUND: return "NOT_FOUND";
+        case grpc::StatusCode::ALREADY_EXISTS: return "ALREADY_EXISTS";
+        case grpc::StatusCode::PERMISSION_DENIED: return "PERMISSION_DENIED";
+        case grpc::StatusCode::RESOURCE_EXHAUSTED: return "RESOURCE_EXHAUSTED";
+        case grpc::StatusCode::FAILED_PRECONDITION: return "FAILED_PRECONDITION";
+        case grpc::StatusCode::ABORTED: return "ABORTED";
+        case grpc::StatusCode::OUT_OF_RANGE: return "OUT_OF_RANGE";
+        case grpc::StatusCode::UNIMPLEMENTED: return "UNIMPLEMENTED";
+        case grpc::StatusCode::INTERNAL: return "INTERNAL";
+        case grpc::StatusCode::UNAVAILABLE: return "UNAVAILABLE";
+        case grpc::StatusCode::DATA_LOSS: return "DATA_LOSS";
+        case grpc::StatusCode::UNAUTHENTICATED: return "UNAUTHENTICATED";
+        default: return "UNKNOWN";
+    }
+}
+
+// "UNAVAILABLE: failed to connect to all addresses; ..." — callers classify failures by these
+// substrings, so the code name always leads and the transport's own detail follows unchanged.
+std::string transport_error_text(const grpc::Status& status) {
+    std::string text = status_code_name(status.error_code());
+    text += ": ";
+    text += status.error_message();
+    if (!status.error_details().empty()) {
+        text += " (";
+        text += status.error_details();
+        text += ")";
+    }
+    return text;
+}
+
+void set_deadline(grpc::ClientContext& context, std::optional<double> timeout_s) {
+    if (!timeout_s) return;
+    const double seconds = std::isfinite(*timeout_s) ? std::max(0.0, *timeout_s) : 0.0;
+    context.set_deadline(std::chrono::system_clock::now() +
+                         std::chrono::microseconds(static_cast<long long>(seconds * 1e6)));
+}
+
+}  // namespace
+
+// The channel and stub, plus the contexts of calls in flight so disconnect() can cancel them.
+struct PTSLClient::Impl {
+    std::shared_ptr<grpc::Channel> channel;
+    std::unique_ptr<ptsl::PTSL::Stub> stub;
+    std::mutex calls_mutex;
+    std::set<grpc::ClientContext*> calls;
+    bool closed = false;
+};
+
+PTSLClient::PTSLClient(std::string address) : address_(std::move(address)) {}
+
+PTSLClient::~PTSLClient() { disconnect(); }
+
+void PTSLClient::connect(double timeout_s) {
+    if (!is_loopback_address(address_))
+        throw Error("UNAVAILABLE: the Pro Tools scripting service address must be on this computer "
+                    "(127.0.0.1, localhost or [::1] with a port), not \"" + address_ + "\"");
+    auto impl = std::make_shared<Impl>();
+    impl->channel = grpc::CreateChannel(address_, grpc::InsecureChannelCredentials());
+    impl->stub = ptsl::PTSL::NewStub(impl->channel);
+    {
+        std::lock_guard lock(mutex_);
+        impl_ = impl;
+    }
+    Json body = Json::object();
+    body["company_name"] = "Zanthral";
+    body["application_name"] = "Velmor";
+    const Json result = send_command("CId_RegisterConnection", body, timeout_s);
+    std::string id;
+    const auto it = result.find("session_id");
+    if (it != result.end() && it->is_string()) id = it->get<std::string>();
+    {
+        std::lock_guard lock(mutex_);
+        session_id_ = id;
+    }
+    std::cout << "✅ Connected! Session ID: " << id << std::endl;
+}
+
+Json PTSLClient::send_command(std::string_view command_name, const Json& body, std::optional<double> timeout_s) {
+    ptsl::CommandId command{};
+    if (!ptsl::CommandId_Parse(std::string(command_name), &command))
+        throw Error("Unknown PTSL command: " + std::string(command_name));
+    if (!body.is_object() && !body.is_null())
+        throw Error("The body of " + std::string(command_name) + " must be a JSON object");
+
+    std::shared_ptr<Impl> impl;
+    std::string session_id;
+    {
+        std::lock_guard lock(mutex_);
+        impl = impl_;
+        session_id = session_id_;
+    }
+    if (!impl) throw Error("UNAVAILABLE: not connected to the Pro Tools scripting service");
+
+    ptsl::Request request;
+    ptsl::RequestHeader* header = request.mutable_header();
+    header->set_command(command);
+    header->set_version(PTSL_VERSION);
+    header->set_version_minor(PTSL_VERSION_MINOR);
+    header->set_session_id(session_id);
+    if (body.is_object() && !body.empty())
+        request.set_request_body_json(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+
+    grpc::ClientContext context;
+    set_deadline(context, timeout_s);
+    {
+        std::lock_guard lock(impl->calls_mutex);
+        if (impl->closed) throw Error("CANCELLED: the connection to Pro Tools was closed");
+        impl->calls.insert(&context);
+    }
+    ptsl::Response response;
+    const grpc::Status status = impl->stub->SendGrpcRequest(&context, request, &response);
+    {
+        std::lock_guard lock(impl->calls_mutex);
+        impl->calls.erase(&context);
+    }
+    if (!status.ok()) throw Error(transport_error_text(status));
+    return interpret_ptsl_response(response.response_body_json(), response.response_error_json());
+}
+
+void PTSLClient::disconnect() {
+    std::shared_ptr<Impl> impl;
+    {
+        std::lock_guard lock(mutex_);
+        impl.swap(impl_);
+    }
+    if (!impl) return;
+    // Calls still running on another thread hold `impl`; cancel them so they fail now instead
+    // of waiting on a channel nobody supervises any more.
+    std::lock_guard lock(impl->calls_mutex);
+    impl->closed = true;
+    for (grpc::ClientContext* context : impl->calls) context->TryCancel();
+}
+
+std::string PTSLClient::session_id() const {
+    std::lock_guard lock(mutex_);
+    return session_id_;
+}
+
+}  // namespace velmor

@@ -1,0 +1,64 @@
+// PTSLClient: Velmor's only way of talking to Pro Tools. It opens a plaintext gRPC channel to
+// the scripting service on this machine, registers, and sends commands whose arguments and
+// results are JSON objects. Warning-only answers succeed with "_ptsl_warnings" in the result;
+// any real error fails with "PTSL Error: ...". Transport failures fail with a text that starts
+// with the gRPC status code in capitals ("UNAVAILABLE: ...").
+//
+// Safe to use from several threads at once (the GUI thread and the sort scan worker); hold it
+// by std::shared_ptr, because the connection supervisor replaces it while a worker may still be
+// calling it. Nothing here logs: callers do.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "common/error.h"
+
+namespace velmor {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr int PTSL_VERSION = 2025;
+inline constexpr int PTSL_VERSION_MINOR = 10;
+
+// "host:port" of the scripting service: VELMOR_PTSL_ADDRESS when set, else 127.0.0.1:31416.
+std::string default_ptsl_address();
+
+class PTSLClient {
+public:
+    // No I/O: the channel is opened by connect().
+    explicit PTSLClient(std::string address = default_ptsl_address());
+    ~PTSLClient();
+    PTSLClient(const PTSLClient&) = delete;
+    PTSLClient& operator=(const PTSLClient&) = delete;
+
+    // Opens the channel and registers; `timeout_s` is the registration deadline in seconds.
+    // Throws velmor::Error with the transport text or "PTSL Error: ...".
+    void connect(double timeout_s = 5.0);
+
+    // Sends one command by its schema name ("CId_GetSessionName"). `body` must be a JSON object
+    // (an empty object sends no body). `timeout_s` is a deadline in seconds; none when absent.
+    Json send_command(std::string_view command_name, const Json& body = Json::object(),
+                      std::optional<double> timeout_s = std::nullopt);
+
+    // Closes the channel: calls still running on this client fail. Does not tell Pro Tools
+    // and keeps session_id(); the object is not used again afterwards.
+    void disconnect();
+
+    std::string session_id() const;
+    const std::string& address() const { return address_; }
+
+private:
+    struct Impl;
+    std::string address_;
+    mutable std::mutex mutex_;
+    std::shared_ptr<Impl> impl_;  // channel and stub; null before connect and after disconnect
+    std::string session_id_;
+};
+
+}  // namespace velmor
