@@ -1,0 +1,13 @@
+// The calling thread's stack as readable text, for the crash entry of the diagnostics log.
+#pragma once
+
+#include <string>
+
+namespace velmor {
+
+// One line per frame, most recent call first: "  #0  binary(function+0x1d) [0x…]" with C++
+// names demangled. `skip` frames above the caller are left out (the crash hook's own frames).
+// Returns "  (no stack trace available)" when the system gives none.
+std::string current_stack_trace(int skip = 0);
+
+}  // namespace velmor

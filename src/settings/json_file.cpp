@@ -1,0 +1,72 @@
+// Atomic settings-file writes through QSaveFile, silent reads, and the safety copy of a file
+// that could not be parsed.
+#include "settings/json_file.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "common/error.h"
+
+namespace velmor {
+
+namespace {
+
+std::string text_of(const QString& s) { return s.toStdString(); }
+
+[[noreturn]] void fail(const QString& what, const QString& path, const QString& reason) {
+    throw Error(
+        text_of(what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason));
+}
+
+}  // namespace
+
+std::optional<Json> read_json_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+}
+
+void write_text_atomically(const QString& path, const QByteArray& bytes) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        throw Error(
+            text_of(QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folder)));
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("Could not write"), path, file.errorString());
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        fail(QStringLiteral("Could not write"), path, reason);
+    }
+    // commit() flushes the temporary file and renames it over the old one.
+    if (!file.commit()) fail(QStringLiteral("Could not write"), path, file.errorString());
+}
+
+QString keep_unreadable_copy(const QString& path) {
+    if (!QFileInfo::exists(path) || read_json_file(path)) return {};
+    // A file that exists but cannot even be opened cannot be copied either; that is reported
+    // below, and the caller's write would fail the same way.
+    const QString stem =
+        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n) copy = stem + QLatin1Char('-') + QString::number(n);
+    QFile source(path);
+    if (!source.copy(copy))
+        fail(QStringLiteral("Could not keep a copy of the unreadable file"), path, source.errorString());
+    return copy;
+}
+
+void write_settings_file(const QString& path, const QByteArray& bytes) {
+    keep_unreadable_copy(path);
+    write_text_atomically(path, bytes);
+}
+
+}  // namespace velmor

@@ -1,0 +1,50 @@
+// Small text helpers the session text readers and the naming model share: UTF-8 checking, line
+// and cell splitting, trimming and strict number reading. Everything works on UTF-8 bytes and
+// returns views into the caller's text.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmor::text {
+
+// Byte offset of the first byte that does not belong to well-formed UTF-8 (overlong forms,
+// surrogates and code points above U+10FFFF included), or nothing when all of `bytes` is UTF-8.
+std::optional<size_t> first_invalid_utf8(std::string_view bytes);
+
+// `bytes` as UTF-8 with every undecodable sequence replaced by U+FFFD.
+std::string replace_invalid_utf8(std::string_view bytes);
+
+// Lines ending at LF, CR LF or a lone CR. With `keep_ends` each line keeps its ending. A final
+// line without an ending counts; an empty text has no lines.
+std::vector<std::string_view> split_lines(std::string_view text, bool keep_ends = false);
+
+// Cells between tabs; "a\t\tb" gives three cells, the middle one empty.
+std::vector<std::string_view> split_tabs(std::string_view line);
+
+// Without leading and trailing blanks, tabs, line ends, vertical tabs and form feeds.
+std::string_view trim(std::string_view text);
+
+// ASCII letters lower-cased, every other byte unchanged.
+std::string ascii_lower(std::string_view text);
+
+// A whole decimal number: an optional "+" or "-" and ASCII digits, nothing else (no blanks).
+// Nothing when the text is not one or does not fit 64 bits.
+std::optional<std::int64_t> parse_whole_number(std::string_view text);
+
+// A real number as a C program writes it ("48000", "-1.5", ".5", "4.8e4", "inf"), with an
+// optional leading "+"; nothing else around it. Nothing as well for values beyond a double.
+std::optional<double> parse_real_number(std::string_view text);
+
+// Number of code points when every one of them is a Unicode letter, else nothing. `text` must
+// be valid UTF-8.
+std::optional<size_t> letter_count(std::string_view text);
+
+// A double-quoted form with backslash escapes for quotes, backslashes and control characters,
+// so line ends and tabs stay visible: "Dx\t1\r\n".
+std::string quoted(std::string_view text);
+
+}  // namespace velmor::text

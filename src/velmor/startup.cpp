@@ -1,0 +1,34 @@
+// run_velmor: the ordered start-up. The gRPC defaults come first so that nothing can start the
+// gRPC library before they are in place; the crash hook comes next so that failures during the
+// rest of the start-up are logged too.
+#include "velmor/startup.h"
+
+#include "diagnostics_log/crash_handler.h"
+#include "diagnostics_log/diagnostics_log.h"
+#include "eula_manager/eula_manager.h"
+#include "velmor/app_look.h"
+#include "velmor/eula_gate.h"
+#include "velmor/grpc_env_defaults.h"
+#include "velmor/main_window.h"
+#include "velmor/velmor_application.h"
+
+namespace velmor {
+
+int run_velmor(int argc, char** argv) {
+    apply_grpc_env_defaults();
+    install_crash_handler();
+    log_startup(APP_VERSION);
+
+    // QApplication keeps a reference to the argument count for its whole life.
+    int qt_argc = argc;
+    VelmorApplication app(qt_argc, argv);
+    apply_velmor_look(app);
+
+    if (!run_eula_gate(EulaManager())) return 0;
+
+    MainWindow window;
+    window.show();
+    return app.exec();
+}
+
+}  // namespace velmor
