@@ -21,8 +21,10 @@ Json session_info_export_body(const std::string& output_path, const std::string&
                 {"output_path", output_path}};
 }
 
-void export_track_edl(PTSLClient& client, const std::string& output_path, const std::string& track_list_type) {
-    client.send_command("CId_ExportSessionInfoAsText", session_info_export_body(output_path, track_list_type));
+void export_track_edl(PTSLClient& client, const std::string& output_path,
+                      const std::string& track_list_type) {
+    client.send_command("CId_ExportSessionInfoAsText",
+                        session_info_export_body(output_path, track_list_type));
 }
 
 }  // namespace velmor

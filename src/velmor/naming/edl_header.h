@@ -9,8 +9,8 @@
 namespace velmor {
 
 struct SessionHeader {
-    std::int64_t sample_rate = 48000;   // Hz
-    double fps = 24.0;                  // frames per second; 23.976 is stored as 24000/1001
+    std::int64_t sample_rate = 48000;      // Hz
+    double fps = 24.0;                     // frames per second; 23.976 is stored as 24000/1001
     std::string start_tc = "00:00:00:00";  // as written in the file
 
     bool operator==(const SessionHeader&) const = default;

@@ -78,7 +78,8 @@ public:
             std::string counts = "{";
             for (size_t i = 0; i < clip_data_.size(); ++i) {
                 if (i) counts += ", ";
-                counts += text::quoted(clip_data_[i].track) + ": " + std::to_string(clip_data_[i].clips.size());
+                counts +=
+                    text::quoted(clip_data_[i].track) + ": " + std::to_string(clip_data_[i].clips.size());
             }
             counts += "}";
             debug_print("=== parsed result: " + counts + " ===");
@@ -159,7 +160,8 @@ private:
         const std::optional<std::int64_t> end = text::parse_whole_number(end_text);
         if (!start || !end) {
             if (debug_) {
-                const std::string error = "not a whole number: " + text::quoted(!start ? start_text : end_text);
+                const std::string error =
+                    "not a whole number: " + text::quoted(!start ? start_text : end_text);
                 debug_print("FAILED to parse clip line under " + text::quoted(current_name()) + ": " +
                             text::quoted(line) + " -> " + cell_list(cells) + " (" + error + ")");
                 log("EDL parse failure under " + text::quoted(current_name()) + ": " + text::quoted(line) +
@@ -236,9 +238,10 @@ private:
 ClipData parse_edl_text(std::string_view text, std::string_view source) {
     if (const std::optional<size_t> bad = text::first_invalid_utf8(text)) {
         char detail[64];
-        std::snprintf(detail, sizeof detail, "byte 0x%02x at offset %zu", static_cast<unsigned char>(text[*bad]),
-                      *bad);
-        throw Error("The session info file " + text::quoted(source) + " is not valid UTF-8 (" + detail + ").");
+        std::snprintf(detail, sizeof detail, "byte 0x%02x at offset %zu",
+                      static_cast<unsigned char>(text[*bad]), *bad);
+        throw Error("The session info file " + text::quoted(source) + " is not valid UTF-8 (" + detail +
+                    ").");
     }
     const bool debug = debug_enabled();
     if (debug) {

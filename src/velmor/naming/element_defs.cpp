@@ -19,12 +19,14 @@ ElementDefs::ElementDefs()
                {"sample_rate", {"Sample Rate", "#59354c"}}} {}
 
 const ElementDef* ElementDefs::find(std::string_view id) const {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
     return it == entries_.end() ? nullptr : &it->second;
 }
 
 void ElementDefs::add(std::string id, ElementDef def) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
     if (it != entries_.end())
         it->second = std::move(def);
     else
@@ -36,7 +38,8 @@ bool ElementDefs::remove(std::string_view id) {
 }
 
 bool ElementDefs::set_label(std::string_view id, std::string label) {
-    const auto it = std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
+    const auto it =
+        std::find_if(entries_.begin(), entries_.end(), [&](const Entry& e) { return e.first == id; });
     if (it == entries_.end()) return false;
     it->second.label = std::move(label);
     return true;

@@ -16,8 +16,8 @@ namespace velmor {
 inline constexpr char FALLBACK_ELEMENT_COLOR[] = "#444444";
 
 inline constexpr std::array<std::string_view, 11> BUILTIN_ELEMENT_IDS = {
-    "date", "project", "version", "clip_type", "format", "track",
-    "ov_dub", "language", "fps", "bit_depth", "sample_rate"};
+    "date",   "project",  "version", "clip_type", "format",     "track",
+    "ov_dub", "language", "fps",     "bit_depth", "sample_rate"};
 
 struct ElementDef {
     std::string label;

@@ -38,10 +38,10 @@ struct NamingInputs {
     std::string reel_order_input;
     std::string lang_type_combo = "OV";  // "OV", "DUB"
     std::string language_input;
-    std::string fps_combo = "24fps";      // "24fps", "25fps", "23.976fps", "29.976fps", "30fps"
-    std::string sample_rate_combo = "48";  // "44.1", "48", "96"
-    std::string bit_depth_combo = "24";    // "16", "24", "32"
-    std::map<std::string, CustomField> custom_fields;      // by element id
+    std::string fps_combo = "24fps";                   // "24fps", "25fps", "23.976fps", "29.976fps", "30fps"
+    std::string sample_rate_combo = "48";              // "44.1", "48", "96"
+    std::string bit_depth_combo = "24";                // "16", "24", "32"
+    std::map<std::string, CustomField> custom_fields;  // by element id
     std::map<std::string, IteratorField> iterator_fields;  // by element id
     // The active naming bar's element ids, left to right.
     std::vector<std::string> active_elements{BUILTIN_ELEMENT_IDS.begin(), BUILTIN_ELEMENT_IDS.end()};

@@ -40,7 +40,8 @@ std::string zero_padded(__int128 n, size_t width) {
 // Bijective base 26: 1 A, 26 Z, 27 AA, 703 AAA; empty for n <= 0.
 std::string letters(__int128 n, char first_letter) {
     std::string text;
-    for (n -= 1; n >= 0; n = n / 26 - 1) text.push_back(static_cast<char>(first_letter + static_cast<int>(n % 26)));
+    for (n -= 1; n >= 0; n = n / 26 - 1)
+        text.push_back(static_cast<char>(first_letter + static_cast<int>(n % 26)));
     std::reverse(text.begin(), text.end());
     return text;
 }
@@ -51,7 +52,8 @@ std::optional<std::int64_t> whole_number_with_blanks(std::string_view text) {
 
 std::string clip_type_value(const NamingInputs& inputs, std::int64_t clip_index) {
     if (inputs.clip_type_combo == "LP") return "LP";
-    const std::int64_t number = _parse_reel_order(inputs.reel_order_input).number(clip_index).value_or(clip_index);
+    const std::int64_t number =
+        _parse_reel_order(inputs.reel_order_input).number(clip_index).value_or(clip_index);
     return get_clip_type_string(inputs) + zero_padded(number, 2);
 }
 
@@ -102,7 +104,8 @@ std::vector<Segment> build_clip_segments(const NamingInputs& inputs, std::string
                                          const GlobalIndices& global_indices) {
     std::vector<Segment> segments;
     for (const std::string& id : inputs.active_elements) {
-        std::optional<std::string> value = get_element_value(inputs, id, track_name, clip_index, global_indices);
+        std::optional<std::string> value =
+            get_element_value(inputs, id, track_name, clip_index, global_indices);
         if (value && !value->empty()) segments.push_back({id, std::move(*value)});
     }
     return segments;
@@ -111,7 +114,8 @@ std::vector<Segment> build_clip_segments(const NamingInputs& inputs, std::string
 std::string build_clip_name(const NamingInputs& inputs, std::string_view track_name, std::int64_t clip_index,
                             std::int64_t total_clips, const GlobalIndices& global_indices) {
     std::string name;
-    for (const Segment& segment : build_clip_segments(inputs, track_name, clip_index, total_clips, global_indices)) {
+    for (const Segment& segment :
+         build_clip_segments(inputs, track_name, clip_index, total_clips, global_indices)) {
         if (!name.empty()) name += '_';
         name += segment.value;
     }

@@ -1,0 +1,198 @@
+// Media maps from the two Pro Tools answers, and the clip-to-file lookup over them.
+#include "ptsl_client/media_resolution.h"
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+namespace velmor {
+
+namespace {
+
+std::set<std::string, std::less<>> derive_role_tokens() {
+    std::set<std::string, std::less<>> tokens;
+    for (std::string_view suffix : _CHANNEL_SUFFIXES) {
+        std::string token(suffix.substr(suffix.find_first_not_of("._")));
+        for (char& c : token) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        tokens.insert(std::move(token));
+    }
+    return tokens;
+}
+
+// Unicode lower-casing, the same on both sides of every name comparison. Clip names are nearly
+// always ASCII, which needs no detour through UTF-16.
+std::string lower(std::string_view text) {
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string out(text);
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return out;
+    }
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+}
+
+// The text of a string member, or empty when the member is missing or not a string.
+std::string_view text_field(const Json& entry, const char* key) {
+    if (!entry.is_object()) return {};
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string()) return {};
+    return it->get_ref<const std::string&>();
+}
+
+const Json& list_field(const Json& answer, const char* key) {
+    static const Json empty = Json::array();
+    if (!answer.is_object()) return empty;
+    const auto it = answer.find(key);
+    return it != answer.end() && it->is_array() ? *it : empty;
+}
+
+// Path lists that keep each path once, in first-insertion order. A list is usually a handful of
+// channel files and is searched directly; a list that grows long (thousands of clips sharing one
+// name) gets an index of its own so building it stays linear.
+class DistinctPathLists {
+public:
+    explicit DistinctPathLists(std::unordered_map<std::string, PathList>& lists) : lists_(lists) {}
+
+    void add(const std::string& key, const std::string& path) {
+        PathList& list = lists_[key];
+        if (list.size() < kDirectSearchLimit) {
+            if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+            return;
+        }
+        std::unordered_set<std::string>& index = long_lists_[key];
+        if (index.empty()) index.insert(list.begin(), list.end());
+        if (index.insert(path).second) list.push_back(path);
+    }
+
+private:
+    static constexpr size_t kDirectSearchLimit = 32;
+    std::unordered_map<std::string, PathList>& lists_;
+    std::unordered_map<std::string, std::unordered_set<std::string>> long_lists_;
+};
+
+}  // namespace
+
+const std::set<std::string, std::less<>> _CHANNEL_ROLE_TOKENS = derive_role_tokens();
+
+const std::vector<ClipRecord>* find_track(const ClipData& clip_data, std::string_view track) {
+    for (const TrackClips& t : clip_data)
+        if (t.track == track) return &t.clips;
+    return nullptr;
+}
+
+std::string _strip_channel_suffix(std::string_view stem) {
+    for (std::string_view suffix : _CHANNEL_SUFFIXES)
+        if (stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
+    return std::string(stem);
+}
+
+std::string _base_file_stem(std::string_view path) {
+    std::string_view name = path.substr(path.rfind('/') + 1);
+    // Dots that begin the name (".hidden") never start an extension.
+    const size_t first_non_dot = name.find_first_not_of('.');
+    const size_t dot = name.rfind('.');
+    if (first_non_dot != std::string_view::npos && dot != std::string_view::npos && dot > first_non_dot)
+        name = name.substr(0, dot);
+    return _strip_channel_suffix(name);
+}
+
+SessionMedia _build_session_media(const Json& file_location_answer, const Json& clip_list_answer) {
+    SessionMedia media;
+    const Json& locations = list_field(file_location_answer, "file_locations");
+    const Json& clips = list_field(clip_list_answer, "clips");
+    media.file_by_id.reserve(locations.size());
+    media.clip_name_to_paths.reserve(2 * clips.size());
+    media.stem_to_paths.reserve(locations.size());
+    for (const Json& location : locations) {
+        const std::string_view file_id = text_field(location, "file_id");
+        const std::string_view path = text_field(location, "path");
+        if (!file_id.empty() && !path.empty()) media.file_by_id[std::string(file_id)] = std::string(path);
+    }
+
+    DistinctPathLists by_name(media.clip_name_to_paths);
+    DistinctPathLists by_stem(media.stem_to_paths);
+    for (const Json& clip : clips) {
+        const std::string_view full_name = text_field(clip, "clip_full_name");
+        const std::string_view file_id = text_field(clip, "file_id");
+        if (full_name.empty() || file_id.empty()) continue;
+        const auto file = media.file_by_id.find(std::string(file_id));
+        if (file == media.file_by_id.end()) continue;
+        const std::string& path = file->second;
+        // The cut is made before lower-casing: suffixes are case-sensitive.
+        by_name.add(lower(full_name), path);
+        by_name.add(lower(_strip_channel_suffix(full_name)), path);
+        by_stem.add(_base_file_stem(path), path);
+    }
+
+    for (const Json& location : locations) {
+        const std::string_view path = text_field(location, "path");
+        if (!path.empty()) by_stem.add(_base_file_stem(path), std::string(path));
+    }
+    return media;
+}
+
+SessionMedia _enumerate_session_media(PTSLClient& client, double timeout_s) {
+    // Only files placed on the timeline: asking for the whole file bin makes Pro Tools examine
+    // every file in it, which takes far longer on network volumes.
+    const Json locations =
+        client.send_command("CId_GetFileLocation",
+                            Json{{"file_filters", Json::array({"OnTimeline_Files"})},
+                                 {"pagination_request", Json{{"limit", 0}, {"offset", 0}}}},
+                            timeout_s);
+    const Json clips = client.send_command(
+        "CId_GetClipList", Json{{"pagination_request", Json{{"limit", 0}, {"offset", 0}}}}, timeout_s);
+    return _build_session_media(locations, clips);
+}
+
+std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const SessionMedia& media) {
+    const std::string base = _strip_channel_suffix(clip_name);
+    const PathList* candidates = nullptr;
+    const auto first_non_empty = [&](const std::unordered_map<std::string, PathList>& map,
+                                     const std::string& key) {
+        if (candidates) return;
+        const auto it = map.find(key);
+        if (it != map.end() && !it->second.empty()) candidates = &it->second;
+    };
+    first_non_empty(media.clip_name_to_paths, lower(clip_name));
+    first_non_empty(media.clip_name_to_paths, lower(base));
+    first_non_empty(media.stem_to_paths, std::string(clip_name));
+    first_non_empty(media.stem_to_paths, base);
+    if (!candidates) return std::nullopt;
+
+    // Widen to every channel file of the first match.
+    const auto group = media.stem_to_paths.find(_base_file_stem(candidates->front()));
+    ClipFiles result;
+    result.files = group != media.stem_to_paths.end() ? group->second : *candidates;
+    // std::string compares as unsigned bytes: UTF-8 byte order is code-point order.
+    std::sort(result.files.begin(), result.files.end());
+    result.display_name = base.empty() ? std::string(clip_name) : base;
+    return result;
+}
+
+std::pair<ResolvedMap, ScanStatistics> _build_resolved_map(const ClipData& clip_data,
+                                                           const SessionMedia& media,
+                                                           std::chrono::steady_clock::time_point t0) {
+    ResolvedMap resolved;
+    std::unordered_set<std::string> display_names;
+    ScanStatistics stats;
+    for (const TrackClips& track : clip_data) {
+        stats.clips += static_cast<std::int64_t>(track.clips.size());
+        for (const ClipRecord& clip : track.clips) {
+            // The first clip with a display name wins; later ones change nothing.
+            const std::string base = _strip_channel_suffix(clip.name);
+            if (display_names.contains(base.empty() ? clip.name : base)) continue;
+            std::optional<ClipFiles> files = _lookup_clip_files(clip.name, media);
+            if (!files) continue;
+            display_names.insert(files->display_name);
+            resolved.push_back(std::move(*files));
+        }
+    }
+    stats.files = static_cast<std::int64_t>(media.file_by_id.size());
+    stats.matched = static_cast<std::int64_t>(resolved.size());
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - t0;
+    stats.seconds = std::nearbyint(elapsed.count() * 100.0) / 100.0;
+    return {std::move(resolved), stats};
+}
+
+}  // namespace velmor

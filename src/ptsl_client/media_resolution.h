@@ -1,0 +1,126 @@
+// Finding the audio files behind the session's clips. Pro Tools is asked once for the files placed
+// on the timeline and once for its clip list; the answers become three lookup maps, and the clips
+// of a parsed session text are matched against them. Multichannel media kept as one mono file per
+// channel ("Dialog.L.wav", "Dialog.R.wav") is gathered into one group under the clip's base name.
+//
+// This file also holds the session's clip table (what the session text parser produces and every
+// feature reads), because resolution consumes it and sits below the naming library.
+//
+// All texts and paths are UTF-8. Nothing here logs, touches a widget or handles the connection:
+// errors of PTSLClient::send_command pass through unchanged.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ptsl_client/ptsl_client.h"
+
+namespace velmor {
+
+// One clip on one track, positions in samples from the session start.
+struct ClipRecord {
+    std::string name;      // listed name with a short alphabetic extension cut ("Line_01.L" -> "Line_01")
+    std::string raw_name;  // the name Pro Tools addresses the clip by
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+
+    bool operator==(const ClipRecord&) const = default;
+};
+
+struct TrackClips {
+    std::string track;
+    std::vector<ClipRecord> clips;
+
+    bool operator==(const TrackClips&) const = default;
+};
+
+// The session's clip table: tracks in the order of their first block in the session text, each
+// with its clips in file order. Track names are unique.
+using ClipData = std::vector<TrackClips>;
+
+// The track's clips, or nullptr when the table has no such track.
+const std::vector<ClipRecord>* find_track(const ClipData& clip_data, std::string_view track);
+
+// Channel suffixes Pro Tools appends to the clip and file names of one-file-per-channel media.
+// Compared case-sensitively; none is the end of another, so at most one can match.
+inline constexpr std::array<std::string_view, 20> _CHANNEL_SUFFIXES = {
+    ".L",   ".R",   ".C",   ".Ls", ".Rs", ".LFE", ".Lfe", ".Lrs", ".Rrs", ".Lss",
+    ".Rss", ".Ltm", ".Rtm", "_L",  "_R",  "_C",   "_Ls",  "_Rs",  "_LFE", "_Lfe"};
+
+// The suffixes without their leading "." or "_", lower-cased: the twelve channel roles
+// (c, l, r, ls, rs, lfe, lrs, rrs, lss, rss, ltm, rtm) the session text parser recognises.
+extern const std::set<std::string, std::less<>> _CHANNEL_ROLE_TOKENS;
+
+// Deadline in seconds of each of the two enumeration commands. On large sessions with media on
+// network volumes Pro Tools can take minutes to answer.
+inline constexpr double SORT_SCAN_TIMEOUT_S = 120.0;
+
+// `stem` without its channel suffix, or unchanged when it has none. At most one suffix is cut
+// ("Take_L.L" gives "Take_L").
+std::string _strip_channel_suffix(std::string_view stem);
+
+// The base file stem of a path: the last path component without its extension (a "." that
+// begins the name does not start one), then without its channel suffix.
+// "/a/Dialog.L.wav" and "/a/Dialog_R.wav" both give "Dialog".
+std::string _base_file_stem(std::string_view path);
+
+using PathList = std::vector<std::string>;
+
+// The three media maps.
+struct SessionMedia {
+    // Pro Tools file identifier -> absolute path.
+    std::unordered_map<std::string, std::string> file_by_id;
+    // Lower-cased clip name (full, and with its channel suffix cut) -> distinct paths in
+    // first-insertion order.
+    std::unordered_map<std::string, PathList> clip_name_to_paths;
+    // Base file stem (case kept) -> distinct paths: files that clips refer to first, in clip-list
+    // order, then the others in file-location order.
+    std::unordered_map<std::string, PathList> stem_to_paths;
+};
+
+// Asks Pro Tools for the timeline's file locations, then for the clip list (one request each, no
+// paging, `timeout_s` seconds each) and builds the media maps. Throws what send_command throws;
+// when the first command fails the second is not sent.
+SessionMedia _enumerate_session_media(PTSLClient& client, double timeout_s);
+
+// Builds the media maps from the two answers (the "file_locations" and "clips" lists; a missing
+// or malformed list counts as empty, entries without the needed keys are skipped).
+SessionMedia _build_session_media(const Json& file_location_answer, const Json& clip_list_answer);
+
+// The files of one clip and the name it is shown under.
+struct ClipFiles {
+    std::string
+        display_name;  // the name with its channel suffix cut, or the whole name when that leaves nothing
+    PathList files;    // every channel file of the clip, ascending code-point order
+};
+
+// Matches one clip name of the clip table: the clip-list names (case ignored) first, then file
+// stems (exact), each first with the whole name and then with its channel suffix cut; the first
+// match is widened to every file sharing its base stem. Nothing when no file matches.
+std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const SessionMedia& media);
+
+// Display name -> file group, in clip-table order; the first clip with a display name wins.
+using ResolvedMap = std::vector<ClipFiles>;
+
+struct ScanStatistics {
+    std::int64_t files = 0;    // entries of file_by_id
+    std::int64_t clips = 0;    // clip records of the clip table, all tracks
+    std::int64_t matched = 0;  // entries of the resolved map
+    double seconds = 0.0;      // since the caller's start mark, rounded to 2 decimals
+};
+
+// Resolves every clip of `clip_data`. `t0` is the caller's start mark, taken just before the
+// enumeration, so "seconds" covers enumeration and matching. Never fails.
+std::pair<ResolvedMap, ScanStatistics> _build_resolved_map(const ClipData& clip_data,
+                                                           const SessionMedia& media,
+                                                           std::chrono::steady_clock::time_point t0);
+
+}  // namespace velmor
