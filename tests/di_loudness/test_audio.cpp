@@ -1,0 +1,154 @@
+// Generators for the test material; espeak-ng and sox run as child processes with argument
+// vectors, their output read back with libsndfile.
+#include "test_audio.h"
+
+#include <sndfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <stdexcept>
+
+namespace velmor::test {
+
+namespace {
+
+void run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(10000))
+        throw std::runtime_error(program.toStdString() + " could not be started");
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() +
+                                 " failed: " + process.readAllStandardError().toStdString());
+}
+
+std::vector<float> read_first_channel(const QString& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (file == nullptr) throw std::runtime_error("cannot read " + path.toStdString());
+    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
+    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
+    sf_close(file);
+    std::vector<float> out(static_cast<std::size_t>(read));
+    for (sf_count_t i = 0; i < read; ++i) out[i] = interleaved[i * info.channels];
+    return out;
+}
+
+}  // namespace
+
+std::vector<float> speak(const QString& text, const QString& voice, const QString& scratch_dir) {
+    static std::atomic<int> counter{0};
+    const QString stem = QDir(scratch_dir).filePath(QStringLiteral("speech-%1").arg(counter++));
+    run(QStringLiteral("espeak-ng"),
+        {QStringLiteral("-v"), voice, QStringLiteral("-w"), stem + ".raw.wav", text});
+    run(QStringLiteral("sox"), {stem + ".raw.wav", QStringLiteral("-R"), QStringLiteral("-r"),
+                                QStringLiteral("48000"), stem + ".wav"});
+    return read_first_channel(stem + ".wav");
+}
+
+std::vector<float> white_noise(std::size_t frames, double rms, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<float> x(frames);
+    for (float& v : x) v = gauss(rng);
+    set_rms(x, rms);
+    return x;
+}
+
+std::vector<float> pink_noise(std::size_t frames, double rms, std::uint32_t seed) {
+    // Paul Kellet's refined filter of white noise: -3 dB per octave within 0.05 dB above 9 Hz.
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    std::vector<float> x(frames);
+    for (float& v : x) {
+        const double w = gauss(rng);
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        v = static_cast<float>(b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362);
+        b6 = w * 0.115926;
+    }
+    set_rms(x, rms);
+    return x;
+}
+
+std::vector<float> sustained_chords(ChordVoice voice, double seconds_per_chord, double peak) {
+    // MIDI note numbers: C major, A minor, F major, G major around middle C.
+    const std::vector<std::vector<int>> chords = {
+        {48, 60, 64, 67}, {45, 57, 60, 64}, {41, 57, 60, 65}, {43, 55, 59, 62}};
+    const std::size_t chord_frames = static_cast<std::size_t>(seconds_per_chord * kRate);
+    std::vector<float> out(chord_frames * chords.size(), 0.0f);
+    const double attack = 0.03, release = 0.15;  // seconds
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+        for (int note : chords[c]) {
+            const double f0 = 440.0 * std::pow(2.0, (note - 69) / 12.0);
+            double phase[8] = {};
+            for (std::size_t n = 0; n < chord_frames; ++n) {
+                const double t = double(n) / kRate;
+                double envelope = std::min(1.0, t / attack);
+                envelope *= std::min(1.0, (seconds_per_chord - t) / release);
+                if (voice == ChordVoice::Piano) envelope *= std::exp(-t / 1.5);
+                const double vibrato =
+                    voice == ChordVoice::Strings ? 1.0 + 0.004 * std::sin(2 * M_PI * 5.5 * t) : 1.0;
+                double v = 0.0;
+                for (int k = 1; k <= 8; ++k) {
+                    phase[k - 1] += 2 * M_PI * f0 * k * vibrato / kRate;
+                    v += std::sin(phase[k - 1]) / k;
+                }
+                out[c * chord_frames + n] += static_cast<float>(envelope * v);
+            }
+        }
+    }
+    float largest = 0.0f;
+    for (float v : out) largest = std::max(largest, std::fabs(v));
+    for (float& v : out) v = static_cast<float>(v * peak / largest);
+    return out;
+}
+
+std::vector<float> sine(std::size_t frames, double frequency_hz, double amplitude) {
+    std::vector<float> x(frames);
+    for (std::size_t n = 0; n < frames; ++n)
+        x[n] = static_cast<float>(amplitude * std::sin(2 * M_PI * frequency_hz * double(n) / kRate));
+    return x;
+}
+
+double rms_of(const float* x, std::size_t n) {
+    if (n == 0) return 0.0;
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) sum += double(x[i]) * x[i];
+    return std::sqrt(sum / double(n));
+}
+
+void set_rms(std::vector<float>& x, double rms) {
+    const double now = rms_of(x.data(), x.size());
+    if (now <= 0.0) return;
+    for (float& v : x) v = static_cast<float>(v * rms / now);
+}
+
+void write_wav(const std::string& path, const std::vector<std::vector<float>>& channels, int sample_rate) {
+    SF_INFO info{};
+    info.samplerate = sample_rate;
+    info.channels = static_cast<int>(channels.size());
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) throw std::runtime_error("cannot write " + path);
+    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
+    std::vector<float> interleaved(frames * channels.size());
+    for (std::size_t n = 0; n < frames; ++n)
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            interleaved[n * channels.size() + c] = channels[c][n];
+    const sf_count_t written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
+    sf_close(file);
+    if (written != static_cast<sf_count_t>(frames)) throw std::runtime_error("short write to " + path);
+}
+
+}  // namespace velmor::test
