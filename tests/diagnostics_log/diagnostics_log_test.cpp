@@ -1,4 +1,5 @@
 // The diagnostics log: entry format, trimming, folder handling, failure silence and threads.
+#include "file_bytes.h"
 #include "diagnostics_log/diagnostics_log.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +18,10 @@
 namespace velmor {
 namespace {
 
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::read_bytes;
+using test::write_bytes;
 
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+
 
 // Physical lines of the log, without their line feeds.
 QList<QByteArray> log_lines() {

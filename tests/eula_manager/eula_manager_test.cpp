@@ -1,4 +1,5 @@
 // The agreement record: what counts as acceptance, and the exact bytes accept() writes.
+#include "file_bytes.h"
 #include "eula_manager/eula_manager.h"
 
 #include <gtest/gtest.h>
@@ -14,18 +15,12 @@
 namespace velmor {
 namespace {
 
+using test::read_bytes;
+using test::write_bytes;
+
 using namespace std::chrono;
 
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // 2026-01-05T09:30:12 UTC plus `micros`.
 system_clock::time_point moment(long long micros) {

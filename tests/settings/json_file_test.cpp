@@ -1,4 +1,5 @@
 // Settings files: silent reads, atomic writes, and no silent loss of a file we could not read.
+#include "file_bytes.h"
 #include "settings/json_file.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,10 @@
 namespace velmor {
 namespace {
 
-QByteArray read_bytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::read_bytes;
+using test::write_bytes;
 
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+
 
 QStringList unreadable_copies(const QString& folder) {
     return QDir(folder).entryList({"*.unreadable-*"}, QDir::Files, QDir::Name);

@@ -13,10 +13,12 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "eula_manager/eula_manager.h"
+#include "file_bytes.h"
 #include "temp_env.h"
 #include "velmor/eula_dialog.h"
 
 using namespace velmor;
+using velmor::test::write_bytes;
 
 namespace {
 
@@ -60,12 +62,6 @@ QStringList log_lines() {
     if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
     for (QString& line : lines) line = line.mid(22);  // drop "[YYYY-MM-DD HH:MM:SS] "
     return lines;
-}
-
-void write_bytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
 }
 
 }  // namespace
