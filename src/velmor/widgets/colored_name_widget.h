@@ -1,0 +1,59 @@
+// ColoredNameWidget: one proposed clip name in the preview, drawn as a row of segments so the
+// highlighted element lights up in its colour in every name. A double click opens a line edit
+// in which the user overwrites the name by hand; text() is the name the renaming applies.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "velmor/naming/naming_model.h"
+
+class QLabel;
+class QLineEdit;
+
+namespace velmor {
+
+class ColoredNameWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // Segment background alphas: nothing highlighted, the highlighted element, every other one.
+    static constexpr double ALPHA_NORMAL = 0;
+    static constexpr double ALPHA_HIGHLIGHTED = 1;
+    static constexpr double ALPHA_DIMMED = 0;
+
+    explicit ColoredNameWidget(std::vector<Segment> segments, QWidget* parent = nullptr);
+    ~ColoredNameWidget() override;
+
+    // Lights up the segment of `element_id`; nothing stands out for an unset id.
+    void set_highlighted_element(const std::optional<std::string>& element_id);
+
+    // While the editor is open, what it holds now; otherwise the full name. Always plain text.
+    QString text() const;
+
+    bool is_editing() const { return _editing; }
+    const std::vector<Segment>& segments() const { return _segments; }
+    QLabel* display() const { return _display; }
+    QLineEdit* editor() const { return _editor; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _render();
+    void _start_edit();
+    void _finish_edit();
+
+    std::vector<Segment> _segments;
+    QString _full_name;
+    bool _editing = false;
+    bool _hand_edited = false;  // an edited name is one plain segment that never lights up
+    std::optional<std::string> _highlighted;
+    QLabel* _display;
+    QLineEdit* _editor;
+};
+
+}  // namespace velmor

@@ -1,0 +1,78 @@
+// The naming-convention group: captions, both bars, the sample line and the default order.
+#include "velmor/widgets/naming_convention_builder.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "velmor/naming/element_defs.h"
+#include "velmor/widgets/naming_bar.h"
+
+namespace velmor {
+
+std::vector<std::string>& NamingConventionBuilder::ALL_ELEMENTS() {
+    static std::vector<std::string> ids(BUILTIN_ELEMENT_IDS.begin(), BUILTIN_ELEMENT_IDS.end());
+    return ids;
+}
+
+NamingConventionBuilder::NamingConventionBuilder(QWidget* parent)
+    : QGroupBox(QStringLiteral("Naming Convention"), parent) {
+    _setup_ui();
+    _populate_default();
+}
+
+void NamingConventionBuilder::_setup_ui() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(4);
+    layout->setContentsMargins(8, 8, 8, 8);
+
+    auto* active_caption = new QLabel(QStringLiteral("Active — drag to reorder:"), this);
+    active_caption->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 10px;"));
+    layout->addWidget(active_caption);
+    _active_bar = new NamingBar(QStringLiteral("active"), this);
+    layout->addWidget(_active_bar);
+
+    auto* inactive_caption = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
+    inactive_caption->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
+    layout->addWidget(inactive_caption);
+    _inactive_bar = new NamingBar(QStringLiteral("inactive"), this);
+    layout->addWidget(_inactive_bar);
+
+    _sample = new QLabel(this);
+    _sample->setTextFormat(Qt::PlainText);
+    _sample->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
+    _sample->setWordWrap(true);
+    _sample->setAccessibleName(QStringLiteral("Sample name"));
+    layout->addWidget(_sample);
+
+    for (NamingBar* bar : {_active_bar, _inactive_bar}) {
+        connect(bar, &NamingBar::changed, this, &NamingConventionBuilder::changed);
+        connect(bar, &NamingBar::chip_clicked, this, &NamingConventionBuilder::chip_clicked);
+    }
+}
+
+void NamingConventionBuilder::_populate_default() {
+    // Adding emits changed per chip; nobody is connected yet, so only the one below matters.
+    for (const std::string& id : ALL_ELEMENTS()) _active_bar->add_chip(id);
+    emit changed();
+}
+
+std::vector<std::string> NamingConventionBuilder::get_active_elements() const {
+    return _active_bar->chip_ids();
+}
+
+bool NamingConventionBuilder::is_active(const std::string& element_id) const {
+    const auto& ids = _active_bar->chip_ids();
+    return std::find(ids.begin(), ids.end(), element_id) != ids.end();
+}
+
+void NamingConventionBuilder::update_preview(const QString& sample_name) {
+    _sample->setText(QStringLiteral("Preview: ") + sample_name);
+}
+
+void NamingConventionBuilder::set_highlighted_chip(const std::optional<std::string>& element_id) {
+    _active_bar->set_highlighted_chip(element_id);
+    _inactive_bar->set_highlighted_chip(element_id);
+}
+
+}  // namespace velmor
