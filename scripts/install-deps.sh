@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xauth imagemagick
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
+  openssl
 )
 
 missing=()
