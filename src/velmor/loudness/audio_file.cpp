@@ -1,0 +1,103 @@
+// libsndfile reading for the streaming analyser. libsndfile scales integer PCM by 1/2^(bits-1),
+// so the most negative code reads exactly -1.0 and the most positive just under +1.0.
+#include "velmor/loudness/audio_file.h"
+
+#include <QFile>
+#include <QString>
+#include <array>
+#include <utility>
+
+#include "common/error.h"
+#include "velmor/loudness/channel_files.h"
+
+namespace velmor {
+
+AudioFile::AudioFile(const std::string& path) : path_(path) {
+    handle_ = sf_open(QFile::encodeName(QString::fromStdString(path)).constData(), SFM_READ, &info_);
+    if (!handle_) throw Error("Cannot read audio file " + file_base_name(path) + ": " + sf_strerror(nullptr));
+}
+
+AudioFile::~AudioFile() {
+    if (handle_) sf_close(handle_);
+}
+
+void AudioFile::read(float* out, std::size_t frames) {
+    const sf_count_t got = sf_readf_float(handle_, out, sf_count_t(frames));
+    if (got != sf_count_t(frames)) {
+        const std::string reason =
+            sf_error(handle_) != SF_ERR_NO_ERROR ? sf_strerror(handle_) : "unexpected end of file";
+        throw Error("Cannot read audio file " + file_base_name(path_) + " after sample frame " +
+                    std::to_string(position_ + (got > 0 ? got : 0)) + " of " + std::to_string(info_.frames) +
+                    ": " + reason);
+    }
+    position_ += got;
+}
+
+namespace {
+
+// libsndfile's encodings with their names and sample widths. Only encodings that store samples of
+// a fixed width have one; for the codecs the number in the name is a data rate ("G721_32" is
+// 32 kbit/s ADPCM), not a width, and they count as having none.
+struct Encoding {
+    int code;
+    const char* name;
+    int width;
+};
+
+constexpr std::array<Encoding, 34> kEncodings = {{
+    {SF_FORMAT_PCM_S8, "PCM_S8", 8},
+    {SF_FORMAT_PCM_16, "PCM_16", 16},
+    {SF_FORMAT_PCM_24, "PCM_24", 24},
+    {SF_FORMAT_PCM_32, "PCM_32", 32},
+    {SF_FORMAT_PCM_U8, "PCM_U8", 8},
+    {SF_FORMAT_FLOAT, "FLOAT", 0},
+    {SF_FORMAT_DOUBLE, "DOUBLE", 0},
+    {SF_FORMAT_ULAW, "ULAW", 0},
+    {SF_FORMAT_ALAW, "ALAW", 0},
+    {SF_FORMAT_IMA_ADPCM, "IMA_ADPCM", 0},
+    {SF_FORMAT_MS_ADPCM, "MS_ADPCM", 0},
+    {SF_FORMAT_GSM610, "GSM610", 0},
+    {SF_FORMAT_VOX_ADPCM, "VOX_ADPCM", 0},
+    {SF_FORMAT_NMS_ADPCM_16, "NMS_ADPCM_16", 0},
+    {SF_FORMAT_NMS_ADPCM_24, "NMS_ADPCM_24", 0},
+    {SF_FORMAT_NMS_ADPCM_32, "NMS_ADPCM_32", 0},
+    {SF_FORMAT_G721_32, "G721_32", 0},
+    {SF_FORMAT_G723_24, "G723_24", 0},
+    {SF_FORMAT_G723_40, "G723_40", 0},
+    {SF_FORMAT_DWVW_12, "DWVW_12", 12},
+    {SF_FORMAT_DWVW_16, "DWVW_16", 16},
+    {SF_FORMAT_DWVW_24, "DWVW_24", 24},
+    {SF_FORMAT_DWVW_N, "DWVW_N", 0},
+    {SF_FORMAT_DPCM_8, "DPCM_8", 8},
+    {SF_FORMAT_DPCM_16, "DPCM_16", 16},
+    {SF_FORMAT_VORBIS, "VORBIS", 0},
+    {SF_FORMAT_OPUS, "OPUS", 0},
+    {SF_FORMAT_ALAC_16, "ALAC_16", 16},
+    {SF_FORMAT_ALAC_20, "ALAC_20", 20},
+    {SF_FORMAT_ALAC_24, "ALAC_24", 24},
+    {SF_FORMAT_ALAC_32, "ALAC_32", 32},
+    {SF_FORMAT_MPEG_LAYER_I, "MPEG_LAYER_I", 0},
+    {SF_FORMAT_MPEG_LAYER_II, "MPEG_LAYER_II", 0},
+    {SF_FORMAT_MPEG_LAYER_III, "MPEG_LAYER_III", 0},
+}};
+
+const Encoding* find_encoding(int sf_format) {
+    const int subtype = sf_format & SF_FORMAT_SUBMASK;
+    for (const Encoding& e : kEncodings)
+        if (e.code == subtype) return &e;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string sndfile_subtype_name(int sf_format) {
+    const Encoding* e = find_encoding(sf_format);
+    return e ? e->name : std::string();
+}
+
+int bit_depth_of_format(int sf_format) {
+    const Encoding* e = find_encoding(sf_format);
+    return e ? e->width : 0;
+}
+
+}  // namespace velmor

@@ -1,0 +1,292 @@
+// Streaming clip analysis. The files of a clip are read in lock-step pieces: each file to its own
+// end for its peak and digital clips, the mono mix (and Leq(m)) up to the shortest file, and
+// dialog-gated loudness up to the shortest file that takes part in it.
+#include "velmor/loudness/clip_audio.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "common/error.h"
+#include "di_loudness/channel_roles.h"
+#include "di_loudness/dialog_gated.h"
+#include "velmor/loudness/audio_file.h"
+#include "velmor/loudness/channel_files.h"
+#include "velmor/loudness/leqm.h"
+#include "velmor/loudness/loudness_result.h"
+#include "velmor/loudness/sample_kernels.h"
+
+namespace velmor {
+
+namespace {
+
+// Position of the first largest magnitude, and the envelope: n = min(2000, length) groups of
+// length div n samples; samples after the last whole group are not part of it.
+class MixStats {
+public:
+    explicit MixStats(std::size_t length)
+        : points_(std::min(kEnvelopePoints, length)),
+          chunk_(std::max<std::size_t>(1, length / std::max<std::size_t>(points_, 1))),
+          wf_max_(points_, -std::numeric_limits<float>::infinity()),
+          wf_min_(points_, std::numeric_limits<float>::infinity()) {}
+
+    void add(const float* x, std::size_t n) {
+        std::size_t at = 0;
+        // Strictly larger: the first position of the largest magnitude wins, across pieces too.
+        if (const float a = kernels::abs_max(x, n, at); a > best_) {
+            best_ = a;
+            best_index_ = pos_ + at;
+        }
+        for (std::size_t i = 0; i < n && group_ < points_;) {
+            const std::size_t seg = std::min(n - i, chunk_ - in_group_);
+            kernels::min_max(x + i, seg, wf_min_[group_], wf_max_[group_]);
+            i += seg;
+            in_group_ += seg;
+            if (in_group_ == chunk_) {
+                in_group_ = 0;
+                ++group_;
+            }
+        }
+        pos_ += n;
+    }
+
+    std::size_t peak_index() const { return best_index_; }
+    std::vector<float>& wf_max() { return wf_max_; }
+    std::vector<float>& wf_min() { return wf_min_; }
+
+private:
+    std::size_t points_, chunk_;
+    std::vector<float> wf_max_, wf_min_;
+    std::size_t pos_ = 0, group_ = 0, in_group_ = 0;
+    float best_ = -1.0f;
+    std::size_t best_index_ = 0;
+};
+
+struct ClipFile {
+    std::unique_ptr<AudioFile> file;
+    std::vector<float> interleaved;  // one piece
+    std::vector<float> mix;          // the mean of its channels when it has several
+    float* mix_piece = nullptr;      // one piece of its mix (the piece itself when mono), zeros past its end
+    float peak = 0.0f;               // largest |x| over all its channels
+};
+
+// Dialog-gated loudness fed alongside; a failure ends up in the description, never in the clip.
+struct DialogFeed {
+    std::unique_ptr<DialogGatedMeter> meter;
+    std::optional<DialogGatedResult> result;
+    std::size_t length = 0;            // frames to feed
+    std::vector<const float*> inputs;  // per meter channel, set for each piece
+
+    void start(std::vector<std::string> roles, int sample_rate) {
+        try {
+            meter = std::make_unique<DialogGatedMeter>(std::move(roles), sample_rate);
+            if (!meter->needs_samples()) finish();
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    void add(std::size_t frames) {
+        if (!meter || frames == 0) return;
+        try {
+            meter->add_frames(inputs.data(), frames);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+    }
+    void finish() {
+        if (!meter) return;
+        try {
+            result = meter->finish();
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+        meter.reset();
+    }
+    void fail(const std::exception& e) {
+        result = DialogGatedResult{kNaN, dialog_info_for_failure(e)};
+        meter.reset();
+    }
+};
+
+double peak_db(float peak) { return 20.0 * std::log10(std::max(double(peak), 1e-10)); }
+
+std::size_t clamp_left(std::int64_t end, std::size_t pos, std::size_t n) {
+    if (end <= std::int64_t(pos)) return 0;
+    return std::min<std::size_t>(n, std::size_t(end) - pos);
+}
+
+}  // namespace
+
+ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const ClipAudioOptions& options,
+                             const std::atomic<bool>* cancelled,
+                             const std::function<void()>& between_pieces) {
+    if (sorted_paths.empty()) throw Error("The clip has no audio files");
+    std::vector<ClipFile> files;
+    for (const std::string& path : sorted_paths)
+        files.push_back({std::make_unique<AudioFile>(path), {}, {}, nullptr, 0.0f});
+    for (const ClipFile& f : files)
+        if (f.file->frames() <= 0)
+            throw Error("Audio file has no sample frames: " + file_base_name(f.file->path()));
+
+    const AudioFile& first = *files.front().file;
+    const bool single = files.size() == 1;
+    const int rate = first.sample_rate();
+    const std::size_t nch = std::size_t(first.channels());
+    std::int64_t mix_len = first.frames(), max_len = 0;
+    for (const ClipFile& f : files) {
+        mix_len = std::min(mix_len, f.file->frames());
+        max_len = std::max(max_len, f.file->frames());
+    }
+
+    ClipAudio out;
+    out.frames = first.frames();
+    out.sample_rate = rate;
+    out.format = first.format();
+    out.file_channels = first.channels();
+    out.channels = single ? first.channels() : int(files.size());
+    out.leqm = kNaN;
+    out.dialog_lufs = kNaN;
+
+    for (ClipFile& f : files) {
+        f.interleaved.resize(kReadFrames * std::size_t(f.file->channels()));
+        if (f.file->channels() > 1) f.mix.resize(kReadFrames);
+        f.mix_piece = f.file->channels() > 1 ? f.mix.data() : f.interleaved.data();
+    }
+    // Per-channel pieces of the single file, for its per-channel peaks, Leq(m) and detection (a
+    // mono file's piece is its own channel).
+    std::vector<std::vector<float>> planar_store(single && nch > 1 ? nch : 0,
+                                                 std::vector<float>(kReadFrames));
+    std::vector<float*> planar;
+    if (single) {
+        for (std::size_t c = 0; c < nch; ++c)
+            planar.push_back(nch > 1 ? planar_store[c].data() : files.front().interleaved.data());
+    }
+    std::vector<float> channel_peaks(single ? nch : 0, 0.0f);
+    std::vector<float> mix(kReadFrames);
+    std::vector<const float*> file_mixes;
+    for (const ClipFile& f : files) file_mixes.push_back(f.mix_piece);
+
+    // Leq(m): the single file's channels with roles from its suffix or interleave order, or one
+    // channel per file (its own mix) with the role of its suffix.
+    std::unique_ptr<LeqmMeter> leqm;
+    std::vector<const float*> leqm_inputs;
+    if (options.run_leqm) {
+        std::vector<double> calibration;
+        if (single) {
+            std::vector<std::string> roles(nch);
+            if (nch == 1) roles[0] = _parse_channel_suffix(first.path()).value_or("L");
+            if (const auto* order = interleave_order_for(int(nch))) roles = *order;
+            for (std::size_t c = 0; c < nch; ++c) {
+                calibration.push_back(leqm_channel_calibration_db(roles[c]));
+                leqm_inputs.push_back(planar[c]);
+            }
+        } else {
+            for (const ClipFile& f : files)
+                calibration.push_back(
+                    leqm_channel_calibration_db(_parse_channel_suffix(f.file->path()).value_or("L")));
+        }
+        leqm = std::make_unique<LeqmMeter>(calibration, rate);
+    }
+
+    // Dialog-gated loudness: the roles the measurement worker hands over.
+    DialogFeed dialog;
+    std::vector<std::size_t> dialog_channels;  // single file: which of its channels
+    if (options.run_di) {
+        dialog.length = std::size_t(mix_len);
+        if (single) {
+            std::vector<std::string> roles;
+            if (const auto suffix = _parse_channel_suffix(first.path())) {
+                roles = {*suffix};
+            } else if (nch == 1) {
+                roles = {"L"};
+            } else if (const auto* order = interleave_order_for(int(nch))) {
+                roles = *order;
+            }
+            for (std::size_t c = 0; c < roles.size(); ++c) dialog_channels.push_back(c);
+            if (roles.empty()) {
+                // No interleave order for this channel count: the measurement says so itself.
+                try {
+                    dialog.result = measure_dialog_gated_lufs(sorted_paths);
+                } catch (const std::exception& e) {
+                    dialog.fail(e);
+                }
+            } else {
+                for (std::size_t c : dialog_channels) dialog.inputs.push_back(planar[c]);
+                dialog.length = std::size_t(first.frames());
+                dialog.start(roles, rate);
+            }
+        } else {
+            std::vector<std::string> roles;
+            std::int64_t length = std::numeric_limits<std::int64_t>::max();
+            for (const ClipFile& f : files) {
+                roles.push_back(_parse_channel_suffix(f.file->path()).value_or("L"));
+                if (channel_role(roles.back()).weight > 0.0) length = std::min(length, f.file->frames());
+            }
+            dialog.length =
+                std::size_t(length == std::numeric_limits<std::int64_t>::max() ? mix_len : length);
+            dialog.start(roles, rate);
+        }
+    }
+
+    if (!single) {
+        leqm_inputs = file_mixes;
+        dialog.inputs = file_mixes;
+    }
+    MixStats stats{std::size_t(mix_len)};
+    std::int64_t clip_count = 0;
+
+    for (std::size_t pos = 0; pos < std::size_t(max_len); pos += kReadFrames) {
+        if (cancelled && cancelled->load()) throw Error("Cancelled");
+        const std::size_t n = std::min<std::size_t>(kReadFrames, std::size_t(max_len) - pos);
+        for (ClipFile& f : files) {
+            const std::size_t got = clamp_left(f.file->frames(), pos, n);
+            const std::size_t ch = std::size_t(f.file->channels());
+            if (got > 0) f.file->read(f.interleaved.data(), got);
+            kernels::peak_and_clips(f.interleaved.data(), got * ch, f.peak, clip_count);
+            if (ch > 1) kernels::mix_interleaved(f.interleaved.data(), got, ch, f.mix.data());
+            std::fill(f.mix_piece + got, f.mix_piece + n, 0.0f);
+            if (single && ch > 1)
+                kernels::deinterleave(f.interleaved.data(), got, ch, planar.data(), channel_peaks.data());
+        }
+
+        const std::size_t m = clamp_left(mix_len, pos, n);
+        const float* mono = files.front().mix_piece;
+        if (!single) {
+            kernels::mix_planar(file_mixes.data(), file_mixes.size(), m, mix.data());
+            mono = mix.data();
+        }
+        stats.add(mono, m);
+        if (leqm) leqm->add_frames(leqm_inputs.data(), m);
+        dialog.add(clamp_left(std::int64_t(dialog.length), pos, n));
+        if (between_pieces) between_pieces();
+    }
+    if (cancelled && cancelled->load()) throw Error("Cancelled");
+    dialog.finish();
+
+    if (single) {
+        if (nch == 1) channel_peaks[0] = files.front().peak;
+        for (std::size_t c = 0; c < nch; ++c) {
+            out.ch_peaks_db.push_back(peak_db(channel_peaks[c]));
+            out.ch_labels.push_back("Ch" + std::to_string(c + 1));
+        }
+    } else {
+        for (const ClipFile& f : files) {
+            out.ch_peaks_db.push_back(peak_db(f.peak));
+            out.ch_labels.push_back(channel_file_label(f.file->path()));
+        }
+    }
+    out.clip_count = clip_count;
+    out.peak_time = double(stats.peak_index()) / double(rate);
+    out.wf_max = std::move(stats.wf_max());
+    out.wf_min = std::move(stats.wf_min());
+    if (leqm) out.leqm = leqm->value();
+    if (dialog.result) {
+        out.dialog_lufs = dialog.result->lufs;
+        out.dialog_info = dialog.result->description;
+    }
+    return out;
+}
+
+}  // namespace velmor

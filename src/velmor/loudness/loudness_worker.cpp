@@ -1,0 +1,168 @@
+// The measurement worker. Each measuring thread runs a clip's ffmpeg and, while it runs, reads the
+// clip's audio itself; results are stored by the clip's index so the list keeps map order.
+#include "velmor/loudness/loudness_worker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+
+#include "common/error.h"
+#include "velmor/loudness/audio_file.h"
+#include "velmor/loudness/bext_reader.h"
+#include "velmor/loudness/channel_files.h"
+#include "velmor/loudness/clip_audio.h"
+#include "velmor/loudness/timecode.h"
+
+namespace velmor {
+
+AnalysisOptions AnalysisOptions::from_json(const nlohmann::ordered_json& opts) {
+    AnalysisOptions o;
+    if (!opts.is_object()) return o;
+    if (auto it = opts.find("run_di"); it != opts.end() && it->is_boolean()) o.run_di = it->get<bool>();
+    if (auto it = opts.find("run_leqm"); it != opts.end() && it->is_boolean()) o.run_leqm = it->get<bool>();
+    if (auto it = opts.find("max_workers"); it != opts.end() && it->is_number_integer())
+        o.max_workers = int(std::clamp<std::int64_t>(it->get<std::int64_t>(), 1, 64));
+    return o;
+}
+
+LoudnessWorker::LoudnessWorker(ClipFileMap clip_file_map, SessionMeta session_meta,
+                               AnalysisOptions analysis_opts, QObject* parent)
+    : QObject(parent),
+      clip_file_map_(std::move(clip_file_map)),
+      session_meta_(std::move(session_meta)),
+      analysis_opts_(analysis_opts) {
+    qRegisterMetaType<velmor::LoudnessResult>();
+    qRegisterMetaType<QList<velmor::LoudnessResult>>();
+}
+
+LoudnessWorker::~LoudnessWorker() = default;
+
+void LoudnessWorker::cancel() {
+    _cancelled.store(true);
+    _procs.kill_all();
+}
+
+LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::string& track,
+                                        const std::vector<std::string>& filepaths, std::int64_t start_samples,
+                                        const AnalysisOptions& analysis_opts) {
+    std::vector<std::string> paths = filepaths;
+    std::sort(paths.begin(), paths.end());
+    if (paths.empty()) throw Error("The clip has no audio files");
+
+    // ffmpeg runs while this thread reads the audio; its failure still comes first.
+    FfmpegMeasurement ffmpeg(paths, &_procs);
+    if (!ffmpeg.started()) ffmpeg.result();  // throws the start failure
+    std::optional<ClipAudio> audio;
+    std::optional<Error> audio_failure;
+    try {
+        audio = analyse_clip_audio(paths, {analysis_opts.run_leqm, analysis_opts.run_di}, &_cancelled,
+                                   [&] { ffmpeg.poll(); });
+    } catch (const Error& e) {
+        audio_failure = e;
+    }
+    if (_cancelled.load()) throw Error("Cancelled");
+    EbuR128Measurement ebu = ffmpeg.result();
+    if (audio_failure) throw *audio_failure;
+
+    LoudnessResult r;
+    r.name = name;
+    r.track = track;
+    r.file = paths.size() == 1
+                 ? paths.front()
+                 : file_base_name(paths.front()) + " (+" + std::to_string(paths.size() - 1) + " ch files)";
+    r.duration = double(audio->frames) / double(audio->sample_rate);
+    r.sample_rate = audio->sample_rate;
+    r.channels = audio->channels;
+    r.bit_depth = bit_depth_of_format(audio->format);
+    r.lufs = ebu.lufs;
+    r.lra = ebu.lra;
+    r.true_peak = ebu.true_peak;
+    r.st_data = std::move(ebu.st_data);
+    r.leqm = audio->leqm;
+    r.peak_time = audio->peak_time;
+    r.wf_max = std::move(audio->wf_max);
+    r.wf_min = std::move(audio->wf_min);
+    r.clip_count = audio->clip_count;
+    r.ch_peaks_db = std::move(audio->ch_peaks_db);
+    r.ch_labels = std::move(audio->ch_labels);
+
+    // A session rate of 0 or less would divide by zero: it counts as absent.
+    const int session_rate =
+        session_meta_.sample_rate.value_or(0) > 0 ? *session_meta_.sample_rate : audio->sample_rate;
+    r.fps = session_meta_.fps.value_or(24.0);
+    r.start_tc =
+        _samples_to_tc(start_samples, session_rate, r.fps, session_meta_.start_tc.value_or("00:00:00:00"));
+    r.bwf_time_ref = _read_bext_time_reference(paths.front());
+    if (!std::isnan(r.lufs)) r.dialnorm = int(std::nearbyint(r.lufs));
+    r.dialog_lufs = audio->dialog_lufs;
+    r.dialog_info = audio->dialog_info;
+    return r;
+}
+
+LoudnessResult LoudnessWorker::analyse_one(std::size_t index) {
+    const ClipEntry& entry = clip_file_map_.at(index);
+    if (_cancelled.load()) return LoudnessResult::error_record(entry.name, "", "", "Cancelled");
+    LoudnessResult r;
+    try {
+        r = _analyse(entry.name, entry.track, entry.files, entry.start, analysis_opts_);
+    } catch (const std::exception& e) {
+        r = LoudnessResult::error_record(entry.name, entry.track,
+                                         entry.files.empty() ? "" : entry.files.front(), e.what());
+    }
+    std::lock_guard lock(count_lock_);
+    ++done_;
+    emit progress(done_ - 1, int(clip_file_map_.size()));
+    return r;
+}
+
+void LoudnessWorker::run() {
+    const std::size_t total = clip_file_map_.size();
+    std::vector<std::optional<LoudnessResult>> stored(total);
+
+    // Completed tasks, in completion order, for run() to collect.
+    std::mutex queue_lock;
+    std::condition_variable queue_ready;
+    std::deque<std::pair<std::size_t, LoudnessResult>> completed;
+    std::atomic<std::size_t> next{0};
+
+    std::vector<std::thread> pool;
+    try {
+        const std::size_t threads = std::min<std::size_t>(
+            std::size_t(std::max(analysis_opts_.max_workers, 1)), std::max<std::size_t>(total, 1));
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::size_t i = next++; i < total; i = next++) {
+                    LoudnessResult r = analyse_one(i);
+                    std::lock_guard lock(queue_lock);
+                    completed.emplace_back(i, std::move(r));
+                    queue_ready.notify_one();
+                }
+            });
+        }
+        for (std::size_t collected = 0; collected < total; ++collected) {
+            std::unique_lock lock(queue_lock);
+            queue_ready.wait(lock, [&] { return !completed.empty(); });
+            auto [index, result] = std::move(completed.front());
+            completed.pop_front();
+            // Once cancelled, nothing more is collected.
+            if (_cancelled.load()) break;
+            stored[index] = std::move(result);
+        }
+    } catch (const std::exception& e) {
+        cancel();
+        for (std::thread& t : pool) t.join();
+        emit error(QString::fromStdString(e.what()));
+        return;
+    }
+    for (std::thread& t : pool) t.join();
+
+    QList<LoudnessResult> results;
+    for (auto& slot : stored)
+        if (slot) results.push_back(std::move(*slot));
+    emit progress(int(total), int(total));
+    emit finished(results);
+}
+
+}  // namespace velmor

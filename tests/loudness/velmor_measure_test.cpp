@@ -1,0 +1,195 @@
+// velmor-measure: grouping of channel files into clips, the JSON Lines record, and the program
+// itself on a 5.1 clip of six channel files, unreadable files and bad options.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cmath>
+
+#include "clip_grouping.h"
+#include "measure_output.h"
+#include "test_audio.h"
+
+namespace velmor {
+namespace {
+
+using test::AudioDir;
+using test::write_audio;
+
+TEST(VelmorMeasure, GroupsChannelFilesByFolderAndStem) {
+    const ClipFileMap clips =
+        group_clip_files({"/a/Dia.R.wav", "/a/Dia.L.wav", "/a/Music.wav", "/b/Dia.L.wav", "/a/Dia.C.wav",
+                          "/a/Take_L.wav", "/a/Take_R.wav", "/a/Dia.L.wav", "/a/x/../Music.wav"});
+    struct Expected {
+        const char* name;
+        std::vector<std::string> files;
+    };
+    const Expected expected[] = {
+        {"Dia", {"/a/Dia.R.wav", "/a/Dia.L.wav", "/a/Dia.C.wav"}},
+        {"Music", {"/a/Music.wav"}},
+        {"/b/Dia", {"/b/Dia.L.wav"}},
+        {"Take", {"/a/Take_L.wav", "/a/Take_R.wav"}},
+    };
+    ASSERT_EQ(clips.size(), std::size(expected));
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        SCOPED_TRACE(expected[i].name);
+        EXPECT_EQ(clips[i].name, expected[i].name);
+        EXPECT_EQ(clips[i].files, expected[i].files);
+        EXPECT_EQ(clips[i].track, "");
+        EXPECT_EQ(clips[i].start, 0);
+    }
+}
+
+TEST(VelmorMeasure, JsonLine) {
+    LoudnessResult r;
+    r.name = "Dia";
+    r.file = "Dia.C.wav (+1 ch files)";
+    r.lufs = -23.04;
+    r.true_peak = -0.5;  // over EBU R128's -1 dBTP
+    r.leqm = kNaN;
+    r.ch_labels = {"C", "L"};
+    r.st_data = {{0.1, -23.5}};
+    const ClipEntry clip{"Dia", "", {"/a/Dia.L.wav", "/a/Dia.C.wav"}, 0};
+    const auto j =
+        nlohmann::ordered_json::parse(json_line(r, clip, {"EBU R128", "Netflix", "Cinema Trailer"}));
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it) keys.push_back(it.key());
+    const std::vector<std::string> expected_keys = {
+        "name",     "track",       "file",        "duration",    "sample_rate", "channels", "bit_depth",
+        "lufs",     "lra",         "true_peak",   "leqm",        "peak_time",   "wf_max",   "wf_min",
+        "start_tc", "st_data",     "clip_count",  "ch_peaks_db", "ch_labels",   "dialnorm", "bwf_time_ref",
+        "fps",      "dialog_lufs", "dialog_info", "standards",   "channel_join"};
+    EXPECT_EQ(keys, expected_keys);
+    EXPECT_TRUE(j["leqm"].is_null());
+    EXPECT_TRUE(j["lra"].is_null());
+    EXPECT_TRUE(j["dialnorm"].is_null());
+    EXPECT_TRUE(j["bwf_time_ref"].is_null());
+    EXPECT_EQ(j["st_data"], nlohmann::ordered_json::parse("[[0.1, -23.5]]"));
+    EXPECT_EQ(j["standards"].dump(), R"({"EBU R128":false,"Netflix":null,"Cinema Trailer":null})");
+    EXPECT_EQ(j["channel_join"], "amerge");  // C and L alone are no layout
+
+    const LoudnessResult err =
+        LoudnessResult::error_record("Gone", "T", "/a/Gone.wav", "Audio file not found on disk: Gone.wav");
+    const auto e =
+        nlohmann::ordered_json::parse(json_line(err, {"Gone", "", {"/a/Gone.wav"}, 0}, {"EBU R128"}));
+    EXPECT_EQ(
+        e.dump(),
+        R"({"name":"Gone","track":"T","file":"/a/Gone.wav","error":"Audio file not found on disk: Gone.wav",)"
+        R"("standards":{"EBU R128":null},"channel_join":null})");
+}
+
+struct MeasureRun {
+    int exit_code;
+    QString out, err;
+};
+
+MeasureRun run_measure(const QStringList& args) {
+    QProcess p;
+    p.start(QStringLiteral(VELMOR_MEASURE), args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST(VelmorMeasure, SixChannelFilesAreOneFivePointOneClip) {
+    AudioDir dir;
+    QStringList args{"--json", "--standards", "EBU R128,TRLR"};
+    // EBU Tech 3341 case 6 levels; the LFE carries a tone the loudness leaves out.
+    const std::pair<const char*, double> levels[] = {{"L", -28},   {"R", -28},  {"C", -24},
+                                                     {"LFE", -10}, {"Ls", -30}, {"Rs", -30}};
+    for (const auto& [suffix, db] : levels) {
+        const std::string path = dir.path(std::string("Reel1.") + suffix + ".wav");
+        write_audio(path,
+                    {test::sine(suffix == std::string("LFE") ? 60 : 1000, test::db_to_amplitude(db), 10)},
+                    test::kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        args << QString::fromStdString(path);
+    }
+    const MeasureRun r = run_measure(args);
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 1) << r.out.toStdString();
+    const auto j = nlohmann::ordered_json::parse(lines[0].toStdString());
+    EXPECT_EQ(j["name"], "Reel1");
+    EXPECT_EQ(j["channels"], 6);
+    EXPECT_EQ(j["ch_labels"], nlohmann::ordered_json::parse(R"(["C", "L", "LFE", "LS", "R", "RS"])"));
+    EXPECT_EQ(j["channel_join"], "5.1(side)");
+    EXPECT_NEAR(j["lufs"].get<double>(), -23.0, 0.1);
+    EXPECT_TRUE(j["leqm"].is_number());
+    EXPECT_TRUE(j["dialog_lufs"].is_null());  // no chosen standard needs it
+    EXPECT_EQ(j["dialog_info"], "");
+    EXPECT_TRUE(j["standards"]["EBU R128"].is_boolean());
+    EXPECT_TRUE(r.err.contains("1/1 clips measured")) << r.err.toStdString();
+
+    const MeasureRun table = run_measure(args.mid(3) << "--quiet");
+    EXPECT_EQ(table.exit_code, 0);
+    EXPECT_TRUE(table.out.contains("C L LFE LS R RS (5.1(side))")) << table.out.toStdString();
+    EXPECT_TRUE(table.err.isEmpty()) << table.err.toStdString();
+}
+
+TEST(VelmorMeasure, UnreadableFilesAndBadOptions) {
+    AudioDir dir;
+    write_audio(dir.path("Ok.wav"), {test::sine(1000, 0.1, 2)});
+    const QString ok = QString::fromStdString(dir.path("Ok.wav"));
+    const QString gone = QString::fromStdString(dir.path("Gone.wav"));
+
+    const MeasureRun mixed = run_measure({"--json", "--quiet", ok, gone});
+    EXPECT_EQ(mixed.exit_code, 1);
+    const QStringList lines = mixed.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_FALSE(nlohmann::ordered_json::parse(lines[0].toStdString()).contains("error"));
+    EXPECT_EQ(nlohmann::ordered_json::parse(lines[1].toStdString())["error"],
+              "Audio file not found on disk: Gone.wav");
+    EXPECT_TRUE(mixed.err.contains("Gone: Audio file not found on disk: Gone.wav"))
+        << mixed.err.toStdString();
+    EXPECT_TRUE(mixed.err.contains("1 of 2 clip(s) could not be measured")) << mixed.err.toStdString();
+
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, "no audio files given"},
+        {{"--jobs", "0", ok}, "--jobs takes a whole number from 1 to 32"},
+        {{"--jobs", "two", ok}, "--jobs takes a whole number from 1 to 32"},
+        {{"--standards", "EBU,Dolby", ok}, "unknown standard \"Dolby\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const MeasureRun r = run_measure(c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+}
+
+TEST(VelmorMeasure, InterruptStopsAtOnceAndLeavesNoFfmpeg) {
+    AudioDir dir;
+    const std::string path = dir.path("Long.wav");
+    write_audio(path, {test::sine(1000, 0.1, 120)}, test::kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QProcess p;
+    p.start(QStringLiteral(VELMOR_MEASURE), {QString::fromStdString(path)});
+    ASSERT_TRUE(p.waitForStarted());
+    // Wait until its ffmpeg runs on the file.
+    auto ffmpeg_on_file = [&] {
+        QProcess pgrep;
+        pgrep.start("pgrep", {"-f", "ffmpeg.*" + QString::fromStdString(path)});
+        pgrep.waitForFinished();
+        return !pgrep.readAllStandardOutput().trimmed().isEmpty();
+    };
+    QElapsedTimer t;
+    t.start();
+    while (!ffmpeg_on_file() && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_TRUE(ffmpeg_on_file());
+    t.restart();
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_EQ(p.exitCode(), 130);
+    EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("interrupted"));
+    EXPECT_FALSE(ffmpeg_on_file());
+}
+
+}  // namespace
+}  // namespace velmor

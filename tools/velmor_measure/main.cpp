@@ -1,0 +1,192 @@
+// velmor-measure: batch loudness measurement of audio files on the same engine as the loudness
+// report. Channel files of one clip are grouped and measured as one clip; results go to standard
+// output as JSON Lines (--json) or a table, progress and problems to standard error.
+//
+//   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet] FILE...
+//
+// Exit status: 0 every clip measured, 1 some clip could not be measured, 2 usage error, 3 the
+// measurement itself failed, 130 interrupted.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+#include "clip_grouping.h"
+#include "measure_output.h"
+#include "velmor/loudness/delivery_standards.h"
+#include "velmor/loudness/loudness_worker.h"
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void on_interrupt(int) { g_interrupted.store(true); }
+
+void say(const QString& text) {
+    std::fputs(("velmor-measure: " + text + "\n").toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
+// Standard keys from a comma-separated list of keys or short codes (case ignored); empty on an
+// unknown entry, with the message in `problem`.
+std::vector<std::string> parse_standards(const QString& list, QString& problem) {
+    std::vector<std::string> chosen;
+    for (const QString& raw : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString want = raw.trimmed();
+        const std::string* found = nullptr;
+        for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS) {
+            if (want.compare(QString::fromStdString(key), Qt::CaseInsensitive) == 0 ||
+                want.compare(QString::fromStdString(velmor::_standard_short_code(key)),
+                             Qt::CaseInsensitive) == 0)
+                found = &key;
+        }
+        if (!found) {
+            QStringList known;
+            for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS)
+                known << QString::fromStdString(key + " (" + velmor::_standard_short_code(key) + ")");
+            problem = QStringLiteral("unknown standard \"%1\"; known: %2").arg(want, known.join(", "));
+            return {};
+        }
+        if (std::find(chosen.begin(), chosen.end(), *found) == chosen.end()) chosen.push_back(*found);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmor-measure"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Measures the loudness of audio files: integrated loudness, loudness range and true peak (EBU R128), "
+        "Leq(m) and dialog-gated loudness, judged against delivery standards. Channel files of one clip "
+        "(Mix.L.wav, Mix.R.wav, ...) are measured together as one clip."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files to measure."),
+                                 QStringLiteral("FILE..."));
+    const QCommandLineOption json_opt(QStringLiteral("json"),
+                                      QStringLiteral("One JSON object per clip per line."));
+    const QCommandLineOption standards_opt(
+        QStringLiteral("standards"),
+        QStringLiteral("Comma-separated standards to judge (keys or short codes); default all. Leq(m) and "
+                       "dialog-gated loudness are measured only when a chosen standard needs them."),
+        QStringLiteral("list"));
+    const QCommandLineOption jobs_opt(QStringLiteral("jobs"),
+                                      QStringLiteral("Clips measured at once (1-32, default 4)."),
+                                      QStringLiteral("n"), QStringLiteral("4"));
+    const QCommandLineOption quiet_opt(QStringLiteral("quiet"),
+                                       QStringLiteral("No progress on standard error."));
+    parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt});
+    parser.process(app);
+
+    const QStringList files = parser.positionalArguments();
+    if (files.isEmpty()) {
+        say(QStringLiteral("no audio files given (see --help)"));
+        return 2;
+    }
+    bool jobs_ok = false;
+    const int jobs = parser.value(jobs_opt).toInt(&jobs_ok);
+    if (!jobs_ok || jobs < 1 || jobs > 32) {
+        say(QStringLiteral("--jobs takes a whole number from 1 to 32, not \"%1\"")
+                .arg(parser.value(jobs_opt)));
+        return 2;
+    }
+    std::vector<std::string> standards;
+    if (parser.isSet(standards_opt)) {
+        QString problem;
+        standards = parse_standards(parser.value(standards_opt), problem);
+        if (standards.empty()) {
+            say(problem.isEmpty() ? QStringLiteral("--standards names no standard") : problem);
+            return 2;
+        }
+    } else {
+        for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS) standards.push_back(key);
+    }
+
+    velmor::AnalysisOptions opts;
+    opts.max_workers = jobs;
+    opts.run_di = opts.run_leqm = false;
+    for (const std::string& key : standards) {
+        opts.run_di = opts.run_di || velmor::find_standard(key)->needs_dialog_gated();
+        opts.run_leqm = opts.run_leqm || velmor::find_standard(key)->needs_leqm();
+    }
+
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(f.toStdString());
+    const velmor::ClipFileMap clips = velmor::group_clip_files(paths);
+    const bool quiet = parser.isSet(quiet_opt);
+    if (!quiet)
+        say(QStringLiteral("measuring %1 clip(s) from %2 file(s), %3 at a time")
+                .arg(clips.size())
+                .arg(files.size())
+                .arg(std::min<std::size_t>(std::size_t(jobs), clips.size())));
+
+    // Deleted after its thread has ended (declared before the thread, destroyed after it).
+    auto worker_owner = std::make_unique<velmor::LoudnessWorker>(clips, velmor::SessionMeta{}, opts);
+    velmor::LoudnessWorker* worker = worker_owner.get();
+    QThread thread;
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, worker, &velmor::LoudnessWorker::run);
+
+    int status = 0;
+    QObject::connect(worker, &velmor::LoudnessWorker::progress, &app, [&](int current, int total) {
+        if (!quiet && current < total && !g_interrupted.load())
+            say(QStringLiteral("%1/%2 clips measured").arg(current + 1).arg(total));
+    });
+    QObject::connect(
+        worker, &velmor::LoudnessWorker::finished, &app, [&](const QList<velmor::LoudnessResult>& results) {
+            if (g_interrupted.load()) {
+                say(QStringLiteral("interrupted"));
+                status = 130;
+            } else if (parser.isSet(json_opt)) {
+                for (const velmor::LoudnessResult& r : results) {
+                    const auto clip = std::find_if(clips.begin(), clips.end(),
+                                                   [&](const auto& c) { return c.name == r.name; });
+                    std::printf("%s\n", velmor::json_line(r, *clip, standards).c_str());
+                }
+            } else {
+                std::fputs(velmor::text_table(results, clips, standards).toLocal8Bit().constData(), stdout);
+            }
+            std::fflush(stdout);
+            int failed = 0;
+            for (const velmor::LoudnessResult& r : results) {
+                if (!r.is_error()) continue;
+                ++failed;
+                say(QStringLiteral("%1: %2").arg(QString::fromStdString(r.name),
+                                                 QString::fromStdString(*r.error)));
+            }
+            if (status == 0 && failed > 0) {
+                say(QStringLiteral("%1 of %2 clip(s) could not be measured").arg(failed).arg(results.size()));
+                status = 1;
+            }
+            thread.quit();
+        });
+    QObject::connect(worker, &velmor::LoudnessWorker::error, &app, [&](const QString& message) {
+        say(QStringLiteral("measurement failed: ") + message);
+        status = 3;
+        thread.quit();
+    });
+    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
+
+    // Ctrl-C or a termination request stops the measuring threads and their ffmpeg children.
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    QTimer interrupt_check;
+    QObject::connect(&interrupt_check, &QTimer::timeout, &app, [&] {
+        if (g_interrupted.load()) worker->cancel();
+    });
+    interrupt_check.start(50);
+
+    thread.start();
+    app.exec();
+    interrupt_check.stop();
+    thread.wait();
+    return status;
+}
