@@ -1,56 +1,120 @@
+// MainWindow's constructor: the frame built in a fixed order (menu, left column, hidden right
+// panel, connection supervision, update check), and the close that stops the update thread.
 #include "velmor/main_window.h"
 
-#include <QLabel>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QWidget>
 
-#include "diagnostics_log/diagnostics_log.h"
-#include "ptsl_client/ptsl_client.h"
+#include "velmor/update/update_checker.h"
+#include "velmor/update/update_thread.h"
+#include "velmor/widgets/naming_convention_builder.h"
 
 namespace velmor {
 
+namespace {
+
+// Interval of the connection keep-alive timer, in milliseconds.
+constexpr int CONNECT_INTERVAL_MS = 4000;
+// Width of the settings column, in pixels; the window is never narrower than MIN_WINDOW_W.
+constexpr int LEFT_COLUMN_W = 590;
+constexpr int MIN_WINDOW_W = 610;
+
+}  // namespace
+
 MainWindow::MainWindow() {
     setWindowTitle("Velmor");
-    setMinimumWidth(610);
+    setMinimumWidth(MIN_WINDOW_W);
+    resize(630, 880);
+
+    _build_menu();
 
     auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-    layout->setContentsMargins(20, 20, 20, 20);
-    layout->setSpacing(10);
+    auto* root = new QHBoxLayout(central);
+    root->setSpacing(0);
+    root->setContentsMargins(0, 0, 0, 0);
 
-    auto* title = new QLabel("Velmor 1.0.0", central);
-    title->setStyleSheet("font-size: 20px; font-weight: bold; color: #569cd6;");
-    _pt_status_lbl = new QLabel("Connecting to Pro Tools...", central);
-    _pt_status_lbl->setStyleSheet("color: #e8a030; font-size: 12px;");
-    _session_lbl = new QLabel(central);
-    _session_lbl->setStyleSheet("color: #888; font-size: 12px;");
-    layout->addWidget(title);
-    layout->addWidget(_pt_status_lbl);
-    layout->addWidget(_session_lbl);
-    layout->addStretch(1);
+    left_column = new QWidget(central);
+    left_column->setFixedWidth(LEFT_COLUMN_W);
+    auto* left = new QVBoxLayout(left_column);
+    left->setSpacing(8);
+    left->setContentsMargins(20, 20, 10, 20);
+
+    left->addWidget(_build_header());
+    left->addWidget(_build_update_banner());
+    left->addWidget(_build_project_group());
+    left->addWidget(_build_groups_row());
+    left->addWidget(_build_fields_section());
+    QTimer::singleShot(0, this, &MainWindow::_capture_base_height);
+    left->addWidget(_build_presets_row());
+
+    naming_convention = new NamingConventionBuilder(left_column);
+    left->addWidget(naming_convention);
+
+    // The handlers of these three arrive with their features; until then the buttons do nothing.
+    preview_btn = new QPushButton("Generate Preview", left_column);
+    loudness_btn = new QPushButton("Loudness Report...", left_column);
+    loudness_btn->setStyleSheet(
+        "QPushButton { background: #1a2a1a; color: #66aa66; font-size: 12px;"
+        " border: 1px solid #2a5a2a; border-radius: 6px; padding: 6px; }");
+    sort_btn = new QPushButton("Sort Files to Folders...", left_column);
+    sort_btn->setStyleSheet(
+        "QPushButton { background: #1a1a2a; color: #6688cc; font-size: 12px;"
+        " border: 1px solid #2a3a6a; border-radius: 6px; padding: 6px; }");
+    for (QPushButton* button : {preview_btn, loudness_btn, sort_btn}) {
+        button->setAccessibleName(button->text());
+        left->addWidget(button);
+    }
+
+    divider = new QFrame(central);
+    divider->setFrameShape(QFrame::VLine);
+    divider->setStyleSheet("color: #3a3a3a;");
+    divider->hide();
+
+    root->addWidget(left_column);
+    root->addWidget(divider);
+    root->addWidget(_build_right_panel());
     setCentralWidget(central);
-    resize(610, 240);
 
+    _wire_settings();
+
+    connect_timer = new QTimer(this);
+    connect_timer->setInterval(CONNECT_INTERVAL_MS);
+    connect(connect_timer, &QTimer::timeout, this, &MainWindow::try_connect);
+    _pt_connected = false;
+    connect_timer->start();
     try_connect();
+
+    initialized = true;
+    on_naming_changed();
+
+    _start_update_check();
 }
 
-MainWindow::~MainWindow() = default;
+// A window destroyed without being closed must not destroy a running update thread either.
+MainWindow::~MainWindow() { _stop_update_check(); }
 
-void MainWindow::try_connect() {
-    client = std::make_shared<PTSLClient>();
-    try {
-        client->connect(5.0);
-        const Json name = client->send_command("CId_GetSessionName");
-        _pt_status_lbl->setText("Connected to Pro Tools");
-        _pt_status_lbl->setStyleSheet("color: #4caf50; font-size: 12px;");
-        log("Connected to Pro Tools", "info");
-        if (name.contains("session_name") && name["session_name"].is_string())
-            _session_lbl->setText(QString::fromStdString("Session: " + name["session_name"].get<std::string>()));
-    } catch (const std::exception& e) {
-        _pt_status_lbl->setText("Waiting for Pro Tools...");
-        log("Waiting for Pro Tools...", "warning");
-        _session_lbl->setText(QString::fromStdString(e.what()));
-    }
+void MainWindow::_start_update_check() {
+    _update_thread = new QThread(this);
+    _update_checker = new UpdateChecker();
+    connect(_update_checker, &UpdateChecker::update_available, this, &MainWindow::_show_update_banner,
+            Qt::QueuedConnection);
+    start_update_check(_update_thread, _update_checker);
+}
+
+void MainWindow::_stop_update_check() {
+    if (!_update_thread) return;
+    stop_update_check(_update_thread);
+    _update_thread = nullptr;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    _stop_update_check();
+    QMainWindow::closeEvent(event);
 }
 
 }  // namespace velmor

@@ -10,6 +10,7 @@
 #include "velmor/eula_gate.h"
 #include "velmor/grpc_env_defaults.h"
 #include "velmor/main_window.h"
+#include "velmor/update/tls_ca_bundle.h"
 #include "velmor/velmor_application.h"
 
 namespace velmor {
@@ -22,6 +23,8 @@ int run_velmor(int argc, char** argv) {
     // QApplication keeps a reference to the argument count for its whole life.
     int qt_argc = argc;
     VelmorApplication app(qt_argc, argv);
+    // The update check trusts only the CA bundle shipped with the program.
+    install_shipped_tls_trust();
     apply_velmor_look(app);
 
     if (!run_eula_gate(EulaManager())) return 0;

@@ -1,0 +1,386 @@
+// The main window frame and its Pro Tools supervision: the frame's fixed geometry and controls,
+// the status line and log lines as the stand-in service comes and goes, and the height fitting
+// as custom-field rows come and go.
+#include "velmor/main_window.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTcpServer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <memory>
+
+#include "diagnostics_log/diagnostics_log.h"
+#include "file_bytes.h"
+#include "ptsl_client/ptsl_client.h"
+#include "standin_server.h"
+#include "temp_env.h"
+#include "velmor/widgets/auto_width_combo_box.h"
+#include "velmor/widgets/element_colors.h"
+#include "velmor/widgets/naming_bar.h"
+#include "velmor/widgets/naming_convention_builder.h"
+#include "velmor/window_height.h"
+
+using namespace velmor;
+using velmor::standin::StandinServer;
+
+namespace {
+
+// A loopback port that nothing listens on: bound once to find it free, then released.
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Number of log lines ending in "[LEVEL] text".
+int log_count(const QString& level, const QString& text) {
+    int n = 0;
+    for (const QString& line : read_log_text().split('\n'))
+        if (line.endsWith("] [" + level + "] " + text)) ++n;
+    return n;
+}
+
+QString colour_of(const QLabel* label) {
+    const QString style = label->styleSheet();
+    const int at = style.indexOf("color: ");
+    return at < 0 ? QString() : style.mid(at + 7, 7);
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frame_has_fixed_geometry_and_controls();
+    void status_follows_the_service_with_one_log_line_per_change();
+    void losing_the_link_disables_apply_for_good();
+    void replaced_client_stays_alive_for_its_holder();
+    void rows_area_fits_the_window_height();
+    void highlight_toggles_inputs_and_groups();
+    void update_banner_announces_and_dismisses();
+    void inputs_follow_the_active_chips();
+    void clip_type_shows_its_rows_data();
+    void clip_type_shows_its_rows();
+    void date_button_follows_today_and_format_data();
+    void date_button_follows_today_and_format();
+
+private:
+    std::unique_ptr<test::TempSupportDir> support_;
+    std::unique_ptr<test::ScopedEnv> address_env_;
+    std::unique_ptr<test::ScopedEnv> update_env_;
+    std::unique_ptr<QTemporaryDir> session_dir_;
+    QString session_path_;
+
+    void point_at(const std::string& address) {
+        address_env_.reset();  // restore before replacing, or the old guard undoes the new value
+        address_env_ =
+            std::make_unique<test::ScopedEnv>("VELMOR_PTSL_ADDRESS", QByteArray::fromStdString(address));
+    }
+};
+
+void MainWindowTest::init() {
+    support_ = std::make_unique<test::TempSupportDir>();
+    // The update check must fail at once and never reach the network.
+    update_env_ = std::make_unique<test::ScopedEnv>(
+        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
+    point_at("127.0.0.1:" + std::to_string(free_port()));
+    session_dir_ = std::make_unique<QTemporaryDir>();
+    session_path_ = session_dir_->filePath("Session.json");
+    test::write_bytes(session_path_, R"({"session_name": "Status Test", "files": [], "tracks": []})");
+}
+
+void MainWindowTest::cleanup() {
+    session_dir_.reset();
+    address_env_.reset();
+    update_env_.reset();
+    support_.reset();
+}
+
+void MainWindowTest::frame_has_fixed_geometry_and_controls() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.minimumWidth(), 610);
+    QCOMPARE(window.left_column->width(), 590);
+    QVERIFY(window.width() >= 610);
+    QVERIFY(!window.right_panel->isVisible());
+    QVERIFY(!window.divider->isVisible());
+    QVERIFY(!window._update_banner->isVisible());
+    QCOMPARE(window.preview_btn->text(), QString("Generate Preview"));
+    QCOMPARE(window.loudness_btn->text(), QString("Loudness Report..."));
+    QCOMPARE(window.sort_btn->text(), QString("Sort Files to Folders..."));
+    QVERIFY(!window.apply_btn->isEnabled());
+    QVERIFY(!window.undo_btn->isEnabled());
+
+    // Nothing listens: the start-up text stays, logged once as a warning.
+    QVERIFY(!window.pt_connected());
+    QCOMPARE(window._pt_status_lbl->text(), QString("Connecting to Pro Tools..."));
+    QCOMPARE(colour_of(window._pt_status_lbl), QString("#e8a030"));
+    QCOMPARE(log_count("WARNING", "Connecting to Pro Tools..."), 1);
+    QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 0);
+
+    const QList<QMenu*> menus = window.menuBar()->findChildren<QMenu*>();
+    QCOMPARE(menus.size(), 1);
+    QCOMPARE(menus[0]->title(), QString("Velmor"));
+    QStringList entries;
+    for (const QAction* action : menus[0]->actions()) entries << action->text();
+    QCOMPARE(entries, QStringList({"About Velmor", "License Agreement && Privacy Policy…",
+                                   "Copy Diagnostics to Clipboard", "Show Diagnostics Log in Finder"}));
+}
+
+void MainWindowTest::status_follows_the_service_with_one_log_line_per_change() {
+    auto server = std::make_unique<StandinServer>();
+    const int port = server->start(session_path_.toStdString());
+    point_at(server->address());
+
+    MainWindow window;
+    QVERIFY(window.pt_connected());
+    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(colour_of(window._pt_status_lbl), QString("#4caf50"));
+    QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 1);
+
+    window.try_connect();  // liveness request answered: nothing changes
+    QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 1);
+
+    server->stop();
+    window.try_connect();
+    QVERIFY(!window.pt_connected());
+    QCOMPARE(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
+    QCOMPARE(colour_of(window._pt_status_lbl), QString("#e8a030"));
+    QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
+
+    window.try_connect();  // failed attempts while down are silent
+    QVERIFY(!window._ensure_pt_connection());
+    QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
+
+    // A server serves once: a new one on the same port plays Pro Tools opening again.
+    server = std::make_unique<StandinServer>();
+    server->start(session_path_.toStdString(), "127.0.0.1:" + std::to_string(port));
+    QVERIFY(window._ensure_pt_connection());
+    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 2);
+    QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
+    QCOMPARE(log_count("WARNING", "Connecting to Pro Tools..."), 1);
+
+    // The timer does the same on its own within one interval.
+    server->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."), 6000);
+    QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 2);
+}
+
+void MainWindowTest::losing_the_link_disables_apply_for_good() {
+    auto server = std::make_unique<StandinServer>();
+    const int port = server->start(session_path_.toStdString());
+    point_at(server->address());
+
+    MainWindow window;
+    window.show();
+    QVERIFY(window.pt_connected());
+    window.divider->show();
+    window.right_panel->show();
+    window.set_apply_btn_state(true);
+
+    server->stop();
+    window.try_connect();
+    QVERIFY(!window.apply_btn->isEnabled());
+
+    server = std::make_unique<StandinServer>();
+    server->start(session_path_.toStdString(), "127.0.0.1:" + std::to_string(port));
+    window.try_connect();
+    QVERIFY(window.pt_connected());
+    QVERIFY(!window.apply_btn->isEnabled());
+}
+
+void MainWindowTest::replaced_client_stays_alive_for_its_holder() {
+    MainWindow window;  // nothing listens
+    const std::shared_ptr<PTSLClient> held = window.current_client();
+    QVERIFY(held);
+    window.try_connect();
+    const std::shared_ptr<PTSLClient> next = window.current_client();
+    QVERIFY(next && next != held);
+    // The worker's copy outlives the swap; its calls fail cleanly rather than crash.
+    QVERIFY_THROWS_EXCEPTION(std::exception, held->send_command("CId_GetPTSLVersion"));
+}
+
+void MainWindowTest::rows_area_fits_the_window_height() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTRY_VERIFY(window._base_window_h.has_value());
+    const int base = *window._base_window_h;
+    const int screen_h = QGuiApplication::primaryScreen()->availableGeometry().height();
+    QVERIFY(base >= std::min(PREFERRED_BASE_H, screen_h - SCREEN_MARGIN_H));
+    QVERIFY(!window.custom_fields_scroll->isVisible());
+    QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+
+    auto add_rows = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            auto* row = new QWidget(window._custom_fields_container);
+            row->setFixedHeight(26);
+            window.custom_fields_layout->insertWidget(window.custom_fields_layout->count() - 1, row);
+        }
+        window._update_scroll_height();
+    };
+
+    add_rows(2);
+    const int two_rows_h = 2 * 26 + 4;
+    QTRY_COMPARE(window.custom_fields_scroll->maximumHeight(), two_rows_h);
+    QVERIFY(window.custom_fields_scroll->isVisible());
+    QTRY_COMPARE(window.height(), std::min(base + two_rows_h, screen_h - SCREEN_MARGIN_H));
+
+    add_rows(100);  // far beyond half the usable height: the area stops growing and scrolls
+    const int half = (screen_h - SCREEN_MARGIN_H) / 2;
+    QTRY_COMPARE(window.custom_fields_scroll->maximumHeight(), half);
+    QTRY_VERIFY(window.height() <= screen_h - SCREEN_MARGIN_H);
+
+    while (window.custom_fields_layout->count() > 1) delete window.custom_fields_layout->takeAt(0)->widget();
+    window._update_scroll_height();
+    QTRY_COMPARE(window.height(), base);
+    QVERIFY(!window.custom_fields_scroll->isVisible());
+    QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+}
+
+void MainWindowTest::update_banner_announces_and_dismisses() {
+    MainWindow window;
+    window.show();
+    QVERIFY(!window._update_banner->isVisible());
+    window._show_update_banner("1.0.1", "https://example.invalid/velmor.dmg");
+    QVERIFY(window._update_banner->isVisible());
+    QCOMPARE(window._update_lbl->text(), QString("Update available: v1.0.1"));
+    QCOMPARE(log_count("INFO", "Update available: v1.0.1"), 1);
+    QPushButton* dismiss = nullptr;
+    for (auto* button : window._update_banner->findChildren<QPushButton*>())
+        if (button->text() == QStringLiteral("✕")) dismiss = button;
+    QVERIFY(dismiss);
+    QCOMPARE(dismiss->size(), QSize(22, 22));
+    dismiss->click();
+    QVERIFY(!window._update_banner->isVisible());
+}
+
+void MainWindowTest::highlight_toggles_inputs_and_groups() {
+    MainWindow window;
+    const QString format_normal = window.format_combo->styleSheet();
+    const QString date_group_normal = window.date_group->styleSheet();
+    const QString today_normal = window.use_today->styleSheet();
+    QVERIFY(!format_normal.contains("rgba"));
+
+    window.on_chip_clicked("format");
+    QVERIFY(window.format_combo->styleSheet().contains(element_rgba("format", 0.8)));
+    QCOMPARE(window.date_format_combo->styleSheet(),
+             MainWindow::_widget_style("date", 0, window.date_format_combo));
+
+    window.on_chip_clicked("date");  // another element moves the highlight
+    QCOMPARE(window.format_combo->styleSheet(), format_normal);
+    QVERIFY(window.date_format_combo->styleSheet().contains(element_rgba("date", 0.8)));
+    QVERIFY(window.date_group->styleSheet().contains(element_rgba("date", 0.8)));
+    QCOMPARE(window.use_today->styleSheet(), today_normal);  // text colour only, both looks
+
+    window.on_chip_clicked("ov_dub");  // the OV/DUB selector, and the Language group's colour
+    QVERIFY(window.lang_type_combo->styleSheet().contains(element_rgba("ov_dub", 0.8)));
+    QVERIFY(window.lang_group->styleSheet().contains(element_rgba("language", 0.8)));
+    QCOMPARE(window.date_group->styleSheet(), date_group_normal);
+
+    window.on_chip_clicked("ov_dub");  // the same chip again clears everything
+    QVERIFY(!window._highlighted_element);
+    for (const auto& [id, entries] : window._element_widgets)
+        for (const auto& entry : entries) QCOMPARE(entry.widget->styleSheet(), entry.normal);
+    QVERIFY(!window.lang_group->styleSheet().contains(element_rgba("language", 0.8)));
+}
+
+void MainWindowTest::inputs_follow_the_active_chips() {
+    MainWindow window;
+    QVERIFY(window.project_name->isEnabled());
+    QVERIFY(!window.date_btn->isEnabled());  // "Today" is checked
+    QVERIFY(window.naming_convention->sample_label()->text().startsWith("Preview: "));
+    QVERIFY(!window.naming_convention->sample_label()->text().startsWith("Preview: Preview:"));
+
+    window.project_name->setText("Fjord");
+    QVERIFY(window.naming_convention->sample_label()->text().contains("Fjord"));
+
+    // A convention without project and date: their inputs go grey, the rest stay; the date
+    // format selector is never disabled.
+    for (const char* id : {"project", "date"}) {
+        window.naming_convention->active_bar()->remove_chip(id);
+        window.naming_convention->inactive_bar()->add_chip(id);
+    }
+    emit window.naming_convention->changed();
+    QVERIFY(!window.project_name->isEnabled());
+    QVERIFY(!window.use_today->isEnabled());
+    QVERIFY(!window.date_btn->isEnabled());
+    QVERIFY(window.date_format_combo->isEnabled());
+    QVERIFY(window.export_version->isEnabled());
+    QVERIFY(!window.naming_convention->sample_label()->text().contains("Fjord"));
+
+    window.use_today->setChecked(false);  // still off: its element is inactive
+    QVERIFY(!window.date_btn->isEnabled());
+}
+
+void MainWindowTest::clip_type_shows_its_rows_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("season");
+    QTest::addColumn<bool>("order");
+    QTest::newRow("LP") << "LP" << false << false;
+    QTest::newRow("Reels") << "Reels" << false << true;
+    QTest::newRow("S_Ep") << "S_Ep" << true << true;
+}
+
+void MainWindowTest::clip_type_shows_its_rows() {
+    QFETCH(QString, type);
+    QFETCH(bool, season);
+    QFETCH(bool, order);
+    MainWindow window;
+    window.show();
+    window.clip_type_combo->setCurrentText("S_Ep");  // start from all rows shown
+    window.clip_type_combo->setCurrentText(type);
+    QCOMPARE(window.season_input->isVisible(), season);
+    QCOMPARE(window.season_label->isVisible(), season);
+    QCOMPARE(window.reel_order_input->isVisible(), order);
+    QCOMPARE(window.reel_order_label->isVisible(), order);
+}
+
+void MainWindowTest::date_button_follows_today_and_format_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("YYMMDD") << "YYMMDD"
+                            << "260304";
+    QTest::newRow("DDMMYY") << "DDMMYY"
+                            << "040326";
+    QTest::newRow("MMDDYY") << "MMDDYY"
+                            << "030426";
+}
+
+void MainWindowTest::date_button_follows_today_and_format() {
+    QFETCH(QString, format);
+    QFETCH(QString, shown);
+    MainWindow window;
+    QCOMPARE(window.date_btn->text(), QDate::currentDate().toString("yyMMdd"));
+    window.use_today->setChecked(false);
+    QVERIFY(window.date_btn->isEnabled());
+    QDialog dialog;
+    window._on_date_selected(QDate(2026, 3, 4), &dialog);
+    window.date_format_combo->setCurrentText(format);
+    QCOMPARE(window.date_btn->text(), shown);
+    QVERIFY(window.naming_convention->sample_label()->text().contains(shown));
+    window.use_today->setChecked(true);
+    QVERIFY(!window.date_btn->isEnabled());
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
