@@ -35,7 +35,7 @@ extern const std::vector<std::pair<std::string, StandardSpec>> DELIVERY_STANDARD
 extern const std::vector<std::pair<std::string, std::string>> _STANDARD_DISPLAY_LABELS;
 extern const std::vector<std::pair<std::string, std::string>> _STANDARD_SHORT_CODES;
 
-// The spec of a key of DELIVERY_STANDARDS, or nullptr.
+// The limits of a key of DELIVERY_STANDARDS, or nullptr.
 const StandardSpec* find_standard(std::string_view name);
 
 std::string _standard_display_label(std::string_view name);
