@@ -189,9 +189,17 @@ int detector_process(DetectorState& s, const float* samples) {
     for (int hop = 0; hop < kHopsPerFrame; ++hop) {
         for (int i = 0; i < kHop; ++i) {
             const float* x = s.input + (hop * kHop + i) * kDecimation;
-            float acc = 0.0f;
-            for (int k = 0; k < kFirTaps; ++k) acc += s.fir[k] * x[k];
-            decimated[i] = acc;
+            // Eight running sums instead of one: the compiler may not reorder float additions
+            // itself, and one chain of 127 dependent adds per sample made this the detector's
+            // slowest loop.
+            float acc[8] = {};
+            int k = 0;
+            for (; k + 8 <= kFirTaps; k += 8)
+                for (int j = 0; j < 8; ++j) acc[j] += s.fir[k + j] * x[k + j];
+            float tail = 0.0f;
+            for (; k < kFirTaps; ++k) tail += s.fir[k] * x[k];
+            decimated[i] =
+                ((acc[0] + acc[1]) + (acc[2] + acc[3])) + ((acc[4] + acc[5]) + (acc[6] + acc[7])) + tail;
         }
         std::memmove(s.analysis, s.analysis + kHop, sizeof(float) * (kWindow - kHop));
         std::memcpy(s.analysis + kWindow - kHop, decimated, sizeof decimated);
