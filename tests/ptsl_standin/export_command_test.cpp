@@ -6,28 +6,15 @@
 
 #include "session_text.h"
 #include "standin_test_support.h"
+#include "velmor/naming/edl_export.h"
 
 namespace velmor::standin::test {
 namespace {
 
 using ExportCommandTest = StandinTest;
 
-// The body Velmor sends, with the output path filled in.
-Json velmor_export_body(const fs::path& output) {
-    return {{"include_file_list", false},
-            {"include_clip_list", false},
-            {"include_markers", false},
-            {"include_plugin_list", false},
-            {"include_track_edls", true},
-            {"show_sub_frames", false},
-            {"include_user_timestamps", false},
-            {"track_list_type", "SelectedTracksOnly"},
-            {"fade_handling_type", "ShowCrossfades"},
-            {"location_type", "TLType_Samples"},
-            {"text_as_file_format", "UTF8"},
-            {"output_type", "ESI_File"},
-            {"output_path", output.string()}};
-}
+// The body Velmor itself sends, with the output path filled in.
+Json velmor_export_body(const fs::path& output) { return velmor::session_info_export_body(output.string()); }
 
 TEST_F(ExportCommandTest, WritesTheFileBeforeAnswering) {
     const fs::path out = folder_.root() / "session_info_velmor.txt";

@@ -50,4 +50,9 @@ std::string ElementDefs::color(std::string_view id) const {
     return def ? def->color : FALLBACK_ELEMENT_COLOR;
 }
 
+ElementDefs& ELEMENT_DEFS() {
+    static ElementDefs defs;
+    return defs;
+}
+
 }  // namespace velmor

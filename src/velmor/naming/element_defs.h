@@ -50,4 +50,8 @@ private:
     std::vector<Entry> entries_;
 };
 
+// The program's one element registry. Custom fields and iterators are added to it and removed
+// from it while the program runs; chips and names read labels and colours from it. GUI thread.
+ElementDefs& ELEMENT_DEFS();
+
 }  // namespace velmor

@@ -31,11 +31,6 @@ std::optional<Rgb> parse_hex(std::string_view text) {
 
 }  // namespace
 
-ElementDefs& ELEMENT_DEFS() {
-    static ElementDefs defs;
-    return defs;
-}
-
 Rgb hex_to_rgb(std::string_view hex_color) { return parse_hex(hex_color).value_or(FALLBACK_RGB); }
 
 QString element_rgba(std::string_view element_id, double alpha) {

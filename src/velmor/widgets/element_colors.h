@@ -9,10 +9,6 @@
 
 namespace velmor {
 
-// The program's one element registry. Custom fields and iterators are added to it and removed
-// from it while the program runs; chips and names read labels and colours from it.
-ElementDefs& ELEMENT_DEFS();
-
 struct Rgb {
     int red = 0;
     int green = 0;
