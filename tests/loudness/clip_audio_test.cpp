@@ -1,5 +1,5 @@
 // The streaming clip analysis against a straightforward whole-array computation of the same
-// values (peaks, digital clips, mono mix, peak position, envelope, Leq(m)), on interleaved files
+// values (peaks, true peak, digital clips, mono mix, peak position, envelope, Leq(m)), on interleaved files
 // and channel files of unequal lengths; and the hand-over to dialog-gated loudness.
 #include "velmor/loudness/clip_audio.h"
 
@@ -16,6 +16,7 @@
 #include "leqm_reference.h"
 #include "temp_env.h"
 #include "test_audio.h"
+#include "true_peak_reference.h"
 #include "velmor/loudness/channel_files.h"
 
 namespace velmor {
@@ -33,6 +34,7 @@ struct Whole {
     std::int64_t clip_count = 0;
     std::vector<float> mix;
     double leqm = 0;
+    double true_peak = 0;  // linear
 };
 
 Whole whole_array(const std::vector<std::string>& sorted, const std::vector<double>& leqm_cal) {
@@ -42,6 +44,7 @@ Whole whole_array(const std::vector<std::string>& sorted, const std::vector<doub
     auto db = [](float peak) { return 20.0 * std::log10(std::max(double(peak), 1e-10)); };
     std::vector<std::vector<float>> file_mixes;
     for (const auto& chans : files) {
+        w.true_peak = std::max(w.true_peak, test::reference_true_peak(chans, 4));
         float file_peak = 0;
         std::vector<float> mix(chans[0].size());
         for (std::size_t i = 0; i < mix.size(); ++i) {
@@ -162,6 +165,7 @@ TEST(ClipAudio, StreamingEqualsWholeArrays) {
         EXPECT_EQ(a.ch_labels, w.labels);
         EXPECT_EQ(a.ch_peaks_db, w.peaks_db);
         EXPECT_EQ(a.clip_count, w.clip_count);
+        EXPECT_NEAR(a.true_peak, 20.0 * std::log10(w.true_peak), 2e-5);
         const std::size_t n = std::min<std::size_t>(2000, w.mix.size());
         const std::size_t chunk = std::max<std::size_t>(1, w.mix.size() / n);
         std::vector<float> wf_max(n), wf_min(n);

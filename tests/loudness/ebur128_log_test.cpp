@@ -34,17 +34,16 @@ TEST(Ebur128Log, SummaryValues) {
     struct Case {
         const char* what;
         std::string log;
-        double lufs, lra, tp;
+        double lufs, lra;
     };
     const Case cases[] = {
-        {"plain", std::string(kBlockLines) + summary("-23.0", "0.0", "-20.0"), -23.0, 0.0, -20.0},
-        {"other pointer", summary("-16.4", "7.3", "-0.8", "0x5612"), -16.4, 7.3, -0.8},
-        {"silence: -inf peak and integrated", summary("-70.0", "0.0", "-inf"), -70.0, 0.0, nan},
-        {"last summary wins", summary("-30.0", "1.0", "-9.0") + summary("-23.0", "2.0", "-3.0"), -23.0, 2.0,
-         -3.0},
+        {"plain", std::string(kBlockLines) + summary("-23.0", "0.0", "-20.0"), -23.0, 0.0},
+        {"other pointer", summary("-16.4", "7.3", "-0.8", "0x5612"), -16.4, 7.3},
+        {"silence", summary("-70.0", "0.0", "-inf"), -70.0, 0.0},
+        {"last summary wins", summary("-30.0", "1.0", "-9.0") + summary("-23.0", "2.0", "-3.0"), -23.0, 2.0},
         {"missing lines are NaN",
-         "[Parsed_ebur128_0 @ 0x1] Summary:\n\n  Integrated loudness:\n    I: -23.0 LUFS\n", -23.0, nan, nan},
-        {"values before the summary are ignored", std::string(kBlockLines) + "[x] Summary:\n", nan, nan, nan},
+         "[Parsed_ebur128_0 @ 0x1] Summary:\n\n  Integrated loudness:\n    I: -23.0 LUFS\n", -23.0, nan},
+        {"values before the summary are ignored", std::string(kBlockLines) + "[x] Summary:\n", nan, nan},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,7 +51,6 @@ TEST(Ebur128Log, SummaryValues) {
         auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
         EXPECT_TRUE(same(m.lufs, c.lufs)) << m.lufs;
         EXPECT_TRUE(same(m.lra, c.lra)) << m.lra;
-        EXPECT_TRUE(same(m.true_peak, c.tp)) << m.true_peak;
     }
 }
 

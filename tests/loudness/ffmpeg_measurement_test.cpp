@@ -127,30 +127,6 @@ TEST_F(FfmpegMeasurementTest, ShortTermSeriesOfASteadyTone) {
     for (std::size_t i = 1; i < m.st_data.size(); ++i) EXPECT_GT(m.st_data[i].first, m.st_data[i - 1].first);
 }
 
-TEST_F(FfmpegMeasurementTest, TruePeak) {
-    struct Case {
-        const char* what;
-        double freq, level_db, phase_deg, expected_dbtp;
-    };
-    // EBU Tech 3341 true-peak signals: inter-sample peaks the sample peak misses. Tolerance +0.2/-0.4 dB.
-    // (ffmpeg 5.1 reads the fs/4 signals of that set 0.5 to 0.6 dB hot, outside the tolerance; its
-    // figure is what the report shows, so they are not part of this table.)
-    const Case cases[] = {
-        {"fs/6 at 60 deg, -6 dBFS (samples at -7.2 dBFS)", 8000, -6.0, 60.0, -6.0},
-        {"fs/8 at 67.5 deg, -6 dBFS", 6000, -6.0, 67.5, -6.0},
-        {"1 kHz at -20 dBFS", 1000, -20.0, 0.0, -20.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::string path = dir.path("peak.wav");
-        const auto s = sine(c.freq, db_to_amplitude(c.level_db), 5, test::kRate, c.phase_deg * M_PI / 180.0);
-        write_audio(path, {s, s});
-        const EbuR128Measurement m = measure_ebur128({path}, nullptr);
-        EXPECT_GE(m.true_peak, c.expected_dbtp - 0.4);
-        EXPECT_LE(m.true_peak, c.expected_dbtp + 0.2);
-    }
-}
-
 TEST_F(FfmpegMeasurementTest, ChannelFilesAreJoinedWithTheirLayout) {
     // EBU Tech 3341 case 6 (5.0: L, R -28, C -24, Ls, Rs -30 dBFS) as six channel files with a
     // silent LFE: -23.0 LUFS only when the surrounds carry their +1.5 dB weight.
@@ -172,14 +148,6 @@ TEST_F(FfmpegMeasurementTest, ChannelFilesAreJoinedWithTheirLayout) {
     write_audio(dir.path("St.R.wav"), {s23});
     const EbuR128Measurement stereo = measure_ebur128({dir.path("St.L.wav"), dir.path("St.R.wav")}, nullptr);
     EXPECT_NEAR(stereo.lufs, -23.0, 0.1);
-    EXPECT_NEAR(stereo.true_peak, -23.0, 0.2);
-}
-
-TEST_F(FfmpegMeasurementTest, SilenceHasNoTruePeak) {
-    const std::string path = dir.path("silence.wav");
-    write_audio(path, {std::vector<float>(48000 * 3, 0.0f)});
-    const EbuR128Measurement m = measure_ebur128({path}, nullptr);
-    EXPECT_TRUE(std::isnan(m.true_peak));
 }
 
 TEST_F(FfmpegMeasurementTest, FailureMessages) {

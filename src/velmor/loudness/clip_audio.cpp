@@ -17,6 +17,7 @@
 #include "velmor/loudness/leqm.h"
 #include "velmor/loudness/loudness_result.h"
 #include "velmor/loudness/sample_kernels.h"
+#include "velmor/loudness/true_peak.h"
 
 namespace velmor {
 
@@ -70,6 +71,29 @@ struct ClipFile {
     std::vector<float> mix;          // the mean of its channels when it has several
     float* mix_piece = nullptr;      // one piece of its mix (the piece itself when mono), zeros past its end
     float peak = 0.0f;               // largest |x| over all its channels
+    // One piece per channel (a mono file's piece is its own channel), with each channel's peak
+    // and true peak.
+    std::vector<std::vector<float>> planar_store;
+    std::vector<float*> planar;
+    std::vector<float> channel_peaks;
+    std::vector<TruePeakMeter> true_peaks;
+
+    explicit ClipFile(const std::string& path) : file(std::make_unique<AudioFile>(path)) {}
+
+    void allocate() {
+        const std::size_t ch = std::size_t(file->channels());
+        interleaved.resize(kReadFrames * ch);
+        if (ch > 1) {
+            mix.resize(kReadFrames);
+            planar_store.assign(ch, std::vector<float>(kReadFrames));
+            for (std::vector<float>& p : planar_store) planar.push_back(p.data());
+        } else {
+            planar.push_back(interleaved.data());
+        }
+        mix_piece = ch > 1 ? mix.data() : interleaved.data();
+        channel_peaks.assign(ch, 0.0f);
+        true_peaks.assign(ch, TruePeakMeter(file->sample_rate()));
+    }
 };
 
 // Dialog-gated loudness fed alongside; a failure ends up in the description, never in the clip.
@@ -124,8 +148,7 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
                              const std::function<void()>& between_pieces) {
     if (sorted_paths.empty()) throw Error("The clip has no audio files");
     std::vector<ClipFile> files;
-    for (const std::string& path : sorted_paths)
-        files.push_back({std::make_unique<AudioFile>(path), {}, {}, nullptr, 0.0f});
+    for (const std::string& path : sorted_paths) files.emplace_back(path);
     for (const ClipFile& f : files)
         if (f.file->frames() <= 0)
             throw Error("Audio file has no sample frames: " + file_base_name(f.file->path()));
@@ -149,21 +172,9 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
     out.leqm = kNaN;
     out.dialog_lufs = kNaN;
 
-    for (ClipFile& f : files) {
-        f.interleaved.resize(kReadFrames * std::size_t(f.file->channels()));
-        if (f.file->channels() > 1) f.mix.resize(kReadFrames);
-        f.mix_piece = f.file->channels() > 1 ? f.mix.data() : f.interleaved.data();
-    }
-    // Per-channel pieces of the single file, for its per-channel peaks, Leq(m) and detection (a
-    // mono file's piece is its own channel).
-    std::vector<std::vector<float>> planar_store(single && nch > 1 ? nch : 0,
-                                                 std::vector<float>(kReadFrames));
-    std::vector<float*> planar;
-    if (single) {
-        for (std::size_t c = 0; c < nch; ++c)
-            planar.push_back(nch > 1 ? planar_store[c].data() : files.front().interleaved.data());
-    }
-    std::vector<float> channel_peaks(single ? nch : 0, 0.0f);
+    for (ClipFile& f : files) f.allocate();
+    // The single file's channels feed its per-channel peaks, Leq(m) and detection.
+    const std::vector<float*>& planar = files.front().planar;
     std::vector<float> mix(kReadFrames);
     std::vector<const float*> file_mixes;
     for (const ClipFile& f : files) file_mixes.push_back(f.mix_piece);
@@ -247,8 +258,8 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
             kernels::peak_and_clips(f.interleaved.data(), got * ch, f.peak, clip_count);
             if (ch > 1) kernels::mix_interleaved(f.interleaved.data(), got, ch, f.mix.data());
             std::fill(f.mix_piece + got, f.mix_piece + n, 0.0f);
-            if (single && ch > 1)
-                kernels::deinterleave(f.interleaved.data(), got, ch, planar.data(), channel_peaks.data());
+            if (ch > 1) kernels::deinterleave(f.interleaved.data(), got, ch, f.planar.data(), f.channel_peaks.data());
+            for (std::size_t c = 0; c < ch; ++c) f.true_peaks[c].add(f.planar[c], got);
         }
 
         const std::size_t m = clamp_left(mix_len, pos, n);
@@ -265,7 +276,12 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
     if (cancelled && cancelled->load()) throw Error("Cancelled");
     dialog.finish();
 
+    double true_peak = 0.0;
+    for (const ClipFile& f : files)
+        for (const TruePeakMeter& meter : f.true_peaks) true_peak = std::max(true_peak, meter.peak());
+    out.true_peak = true_peak_dbtp(true_peak);
     if (single) {
+        std::vector<float>& channel_peaks = files.front().channel_peaks;
         if (nch == 1) channel_peaks[0] = files.front().peak;
         for (std::size_t c = 0; c < nch; ++c) {
             out.ch_peaks_db.push_back(peak_db(channel_peaks[c]));

@@ -1,6 +1,6 @@
 // The streaming analysis of one clip's samples: the clip's files are read side by side in pieces
-// and every piece feeds all the measurements at once (channel peaks, digital clips, the mono mix's
-// peak position and envelope, Leq(m), dialog-gated loudness). Memory stays a few megabytes per
+// and every piece feeds all the measurements at once (channel peaks, true peak, digital clips, the
+// mono mix's peak position and envelope, Leq(m), dialog-gated loudness). Memory stays a few megabytes per
 // clip whatever its length; the results equal those of the same arithmetic on whole arrays.
 #pragma once
 
@@ -30,6 +30,7 @@ struct ClipAudio {
     std::int64_t clip_count = 0;
     double peak_time = 0.0;  // seconds
     std::vector<float> wf_max, wf_min;
+    double true_peak;    // dBTP over every channel of every file; NaN for digital silence
     double leqm;         // NaN when not run or not measurable
     double dialog_lufs;  // NaN when not run or not measurable
     std::string dialog_info;

@@ -47,10 +47,6 @@ const QRegularExpression& lra_pattern() {
     static const QRegularExpression p(QStringLiteral(R"(LRA:\s+([-\d.]+)\s+LU)"));
     return p;
 }
-const QRegularExpression& peak_pattern() {
-    static const QRegularExpression p(QStringLiteral(R"(Peak:\s+([-\d.]+)\s+dB)"));
-    return p;
-}
 
 }  // namespace
 
@@ -64,7 +60,6 @@ void Ebur128LogParser::add_line(const QString& line) {
         has_summary_ = true;
         lufs_text_.reset();
         lra_text_.reset();
-        peak_text_.reset();
         summary_part = line.mid(at);
     } else if (has_summary_) {
         summary_part = line;
@@ -72,7 +67,6 @@ void Ebur128LogParser::add_line(const QString& line) {
     if (has_summary_) {
         if (!lufs_text_) lufs_text_ = first_capture(lufs_pattern(), summary_part);
         if (!lra_text_) lra_text_ = first_capture(lra_pattern(), summary_part);
-        if (!peak_text_) peak_text_ = first_capture(peak_pattern(), summary_part);
     }
     for (auto it = kShortTerm.globalMatch(line); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -83,10 +77,9 @@ void Ebur128LogParser::add_line(const QString& line) {
 }
 
 EbuR128Measurement Ebur128LogParser::result() const {
-    EbuR128Measurement m{kNaN, kNaN, kNaN, st_data_};
+    EbuR128Measurement m{kNaN, kNaN, st_data_};
     m.lufs = summary_value(lufs_text_);
     m.lra = summary_value(lra_text_);
-    m.true_peak = summary_value(peak_text_);
     return m;
 }
 

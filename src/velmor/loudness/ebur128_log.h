@@ -1,4 +1,5 @@
-// Reading the text log of ffmpeg's ebur128 filter: the summary values and the short-term series.
+// Reading the text log of ffmpeg's ebur128 filter: integrated loudness, loudness range and the
+// short-term series. (The true peak is measured by our own meter, see true_peak.h.)
 // The log is read line by line, so a long clip's log (about 5 MB per hour of audio) never sits in
 // memory whole.
 #pragma once
@@ -13,7 +14,6 @@ namespace velmor {
 struct EbuR128Measurement {
     double lufs;       // integrated loudness, LUFS; NaN when the summary lacks it
     double lra;        // loudness range, LU; NaN when missing
-    double true_peak;  // dBTP; NaN when missing or "-inf" (digital silence)
     std::vector<std::pair<double, double>> st_data;  // (seconds, short-term LUFS), log order
 };
 
@@ -34,8 +34,8 @@ public:
 
 private:
     bool has_summary_ = false;
-    // First match of the integrated, range and peak patterns since the last "Summary:".
-    std::optional<QString> lufs_text_, lra_text_, peak_text_;
+    // First match of the integrated and range patterns since the last "Summary:".
+    std::optional<QString> lufs_text_, lra_text_;
     QString head_;
     std::vector<std::pair<double, double>> st_data_;
 };

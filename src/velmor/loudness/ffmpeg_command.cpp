@@ -1,4 +1,6 @@
-// Building the measurement command. The join graph tells ffmpeg which input is which speaker, so
+// Building the measurement command. The filter runs without its true-peak mode: ffmpeg 5.1 reads
+// inter-sample peaks up to 0.9 dB hot (a -6 dBFS 18 kHz sine shows -5.1 dBTP) and that mode is
+// more than half of its running time; the clip analysis measures the true peak itself. The join graph tells ffmpeg which input is which speaker, so
 // its BS.1770 channel weights (surrounds +1.5 dB, LFE left out) apply; amerge cannot know them.
 #include "velmor/loudness/ffmpeg_command.h"
 
@@ -54,7 +56,7 @@ QString ffmpeg_filter_graph(const std::vector<std::string>& sorted_paths) {
     const int n = int(sorted_paths.size());
     QString labels;
     for (int i = 0; i < n; ++i) labels += QStringLiteral("[%1:a]").arg(i);
-    const QString tail = QStringLiteral("[merged];[merged]ebur128=peak=true[out]");
+    const QString tail = QStringLiteral("[merged];[merged]ebur128[out]");
     if (const auto layout = ffmpeg_join_layout(sorted_paths)) {
         const std::vector<std::string> channels = *mapped_channels(sorted_paths);
         QStringList map;
@@ -73,7 +75,7 @@ QStringList ffmpeg_arguments(const std::vector<std::string>& sorted_paths) {
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostats")};
     if (sorted_paths.size() == 1) {
         args << QStringLiteral("-i") << QString::fromStdString(sorted_paths.front())
-             << QStringLiteral("-filter:a") << QStringLiteral("ebur128=peak=true");
+             << QStringLiteral("-filter:a") << QStringLiteral("ebur128");
     } else {
         for (const std::string& path : sorted_paths)
             args << QStringLiteral("-i") << QString::fromStdString(path);

@@ -1,6 +1,6 @@
 // Running ffmpeg's EBU R128 measurement for one clip as a child process, tracked in the worker's
 // set of running children so that a cancel stops it, and turning its log into the clip's
-// integrated loudness, loudness range, true peak and short-term series.
+// integrated loudness, loudness range and short-term series.
 #pragma once
 
 #include <QProcess>

@@ -78,7 +78,7 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     r.bit_depth = bit_depth_of_format(audio->format);
     r.lufs = ebu.lufs;
     r.lra = ebu.lra;
-    r.true_peak = ebu.true_peak;
+    r.true_peak = audio->true_peak;
     r.st_data = std::move(ebu.st_data);
     r.leqm = audio->leqm;
     r.peak_time = audio->peak_time;
