@@ -4,7 +4,9 @@
 //     next to its peer measured in the same run: the same blocks transformed forward, weighted and
 //     transformed back, then squared and averaged sample by sample;
 //   - K-weighting (the BS.1770 biquads with the running sum of squares), and the dialog-gated
-//     meter as a whole (K-weighting plus speech detection) when the speech library is present.
+//     meter as a whole (K-weighting plus speech detection) when the speech library is present;
+//   - true peak (TruePeakMeter, 4x at 48 kHz), next to its peer: every interpolated point computed
+//     one by one with the same taps, nothing skipped.
 //
 //   dsp_throughput_bench [MINUTES] [ROUNDS]   (defaults 10 and 5)
 #include <fftw3.h>
@@ -20,6 +22,7 @@
 #include "di_loudness/dialog_gated.h"
 #include "di_loudness/k_weighting.h"
 #include "velmor/loudness/leqm.h"
+#include "velmor/loudness/true_peak.h"
 
 namespace {
 
@@ -71,6 +74,34 @@ double leqm_by_inverse_transform(const std::vector<float>& x, int rate) {
     return kept ? 10 * std::log10(sum / double(kept)) + velmor::LEQM_CALIBRATION_DB : NAN;
 }
 
+// The same Kaiser-windowed sinc (16 taps, 4 phases) as the meter, every point computed directly.
+float true_peak_point_by_point(const std::vector<float>& x) {
+    auto i0 = [](double v) {
+        double sum = 1, term = 1;
+        for (int k = 1; k < 60; ++k) sum += (term *= (v / (2.0 * k)) * (v / (2.0 * k)));
+        return sum;
+    };
+    float taps[3][16];
+    for (int p = 1; p < 4; ++p) {
+        double sum = 0, h[16];
+        for (int t = 0; t < 16; ++t) {
+            const double d = p / 4.0 - (t - 7), u = d / 8.0;
+            h[t] = (d == 0 ? 1.0 : std::sin(M_PI * d) / (M_PI * d)) * i0(6 * std::sqrt(1 - u * u)) / i0(6);
+            sum += h[t];
+        }
+        for (int t = 0; t < 16; ++t) taps[p - 1][t] = float(h[t] / sum);
+    }
+    float peak = 0;
+    for (float v : x) peak = std::max(peak, std::fabs(v));
+    for (std::size_t i = 7; i + 8 < x.size(); ++i)
+        for (const float* h : taps) {
+            float y = 0;
+            for (int t = 0; t < 16; ++t) y += h[t] * x[i - 7 + t];
+            peak = std::max(peak, std::fabs(y));
+        }
+    return peak;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +140,19 @@ int main(int argc, char** argv) {
     });
     std::printf("K-weighting, %.0f min mono: %.3f s = %.0fx real time per core (mean square %.5f)\n", minutes,
                 t_k, seconds / t_k, sum / double(x.size()));
+
+    double tp = 0, tp_peer = 0;
+    const double t_tp = best_seconds(rounds, [&] {
+        velmor::TruePeakMeter meter(kRate);
+        for (std::size_t at = 0; at < x.size(); at += 32768)
+            meter.add(x.data() + at, std::min<std::size_t>(32768, x.size() - at));
+        tp = meter.peak();
+    });
+    const double t_tp_peer = best_seconds(rounds, [&] { tp_peer = true_peak_point_by_point(x); });
+    std::printf("true peak, %.0f min mono: %.2f dBTP in %.3f s = %.0fx real time per core\n", minutes,
+                20 * std::log10(tp), t_tp, seconds / t_tp);
+    std::printf("  peer, every point one by one: %.2f dBTP in %.3f s = %.0fx real time; ratio %.2f\n",
+                20 * std::log10(tp_peer), t_tp_peer, seconds / t_tp_peer, t_tp_peer / t_tp);
 
     try {
         velmor::DialogGatedResult result{};

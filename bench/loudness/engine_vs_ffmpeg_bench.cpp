@@ -1,9 +1,11 @@
 // Wall time of the loudness engine against ffmpeg's EBU R128 measurement alone, on the same clips
 // at the same parallelism, measured in the same run. The clip set mixes mono files, stereo and
-// 5.1 channel files, 11 minutes of audio in all. The peer runs the very ffmpeg command lines the
-// engine runs (one file: -filter:a ebur128=peak=true; channel files: joined first), N at a time,
-// with nothing else; the engine adds reading the audio, peaks, envelope, Leq(m), dialog-gated
-// loudness (when the speech-detection library is present), log parsing and the BWF chunk.
+// 5.1 channel files, 11 minutes of audio in all. The peer is the plain measurement with ffmpeg's
+// own true peak (one file: -filter:a ebur128=peak=true; channel files: joined first), N at a time,
+// with nothing else. The engine runs ffmpeg without its true-peak mode and adds reading the audio,
+// our own true peak, peaks, envelope, Leq(m), dialog-gated loudness (when the speech-detection
+// library is present), log parsing and the BWF chunk. The ffmpeg command the engine runs is timed
+// alone too, so the cost of what we add on top of it shows as well.
 //
 //   engine_vs_ffmpeg_bench [JOBS] [ROUNDS] [SCALE]   (defaults 2, 3, 1.0; SCALE stretches the clips)
 #include <sys/resource.h>
@@ -50,8 +52,17 @@ struct Timing {
     double wall, cpu;
 };
 
+// The engine's ffmpeg command lines with ffmpeg's true-peak mode switched on.
+QStringList with_true_peak(QStringList args) {
+    for (QString& a : args) {
+        if (a == QStringLiteral("ebur128")) a = QStringLiteral("ebur128=peak=true");
+        a.replace(QStringLiteral("ebur128[out]"), QStringLiteral("ebur128=peak=true[out]"));
+    }
+    return args;
+}
+
 // The plain ffmpeg runs, `jobs` at a time.
-Timing run_ffmpeg_alone(const velmor::ClipFileMap& clips, int jobs) {
+Timing run_ffmpeg_alone(const velmor::ClipFileMap& clips, int jobs, bool true_peak) {
     const auto t0 = Clock::now();
     const double c0 = cpu_seconds();
     std::atomic<std::size_t> next{0};
@@ -65,7 +76,8 @@ Timing run_ffmpeg_alone(const velmor::ClipFileMap& clips, int jobs) {
                 p.setStandardInputFile(QProcess::nullDevice());
                 p.setStandardOutputFile(QProcess::nullDevice());
                 p.setStandardErrorFile(QProcess::nullDevice());
-                p.start(velmor::FFMPEG(), velmor::ffmpeg_arguments(files));
+                const QStringList args = velmor::ffmpeg_arguments(files);
+                p.start(velmor::FFMPEG(), true_peak ? with_true_peak(args) : args);
                 p.waitForFinished(-1);
             }
         });
@@ -127,10 +139,11 @@ int main(int argc, char** argv) {
     // Rounds interleave the runs so that load from elsewhere falls on all of them alike. CPU time
     // (this process and its ffmpeg children) is printed beside wall time: on a busy machine it is
     // the steadier of the two, and with every core busy the wall-time ratio tends to it.
-    std::vector<Timing> alone, all, leqm_only, base;
+    std::vector<Timing> alone, engine_ffmpeg, all, leqm_only, base;
     int errors = 0;
     for (int r = 0; r < rounds; ++r) {
-        alone.push_back(run_ffmpeg_alone(clips, jobs));
+        alone.push_back(run_ffmpeg_alone(clips, jobs, true));
+        engine_ffmpeg.push_back(run_ffmpeg_alone(clips, jobs, false));
         all.push_back(run_engine(clips, jobs, true, true, &errors));
         leqm_only.push_back(run_engine(clips, jobs, false, true, &errors));
         base.push_back(run_engine(clips, jobs, false, false, &errors));
@@ -147,8 +160,9 @@ int main(int argc, char** argv) {
     };
     const double aw = wall(alone), ac = cpu(alone);
     std::printf("%-38s %7s %7s %9s %9s\n", "", "wall s", "ratio", "CPU s", "ratio");
-    std::printf("%-38s %7.2f %7s %9.2f %9s\n", "ffmpeg alone", aw, "", ac, "");
+    std::printf("%-38s %7.2f %7s %9.2f %9s\n", "ffmpeg alone (ebur128=peak=true)", aw, "", ac, "");
     const std::pair<const char*, const std::vector<Timing>*> rows[] = {
+        {"ffmpeg as the engine runs it (ebur128)", &engine_ffmpeg},
         {"engine, Leq(m) and dialog-gated", &all},
         {"engine, Leq(m), no dialog-gated", &leqm_only},
         {"engine, neither (EBU R128 standards)", &base},
@@ -156,6 +170,8 @@ int main(int argc, char** argv) {
     for (const auto& [what, t] : rows)
         std::printf("%-38s %7.2f %7.3f %9.2f %9.3f\n", what, wall(*t), wall(*t) / aw, cpu(*t), cpu(*t) / ac);
     std::printf("goal: engine with everything at most 1.15 x ffmpeg alone\n");
+    std::printf("what the engine adds to the ffmpeg it runs: %.3f x wall, %.3f x CPU\n",
+                wall(all) / wall(engine_ffmpeg), cpu(all) / cpu(engine_ffmpeg));
     if (errors) std::printf("%d clip errors (see standard error)\n", errors);
     return errors ? 1 : 0;
 }
