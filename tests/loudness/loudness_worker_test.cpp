@@ -117,6 +117,7 @@ TEST(LoudnessWorker, MeasuresClipsInMapOrder) {
     EXPECT_EQ(dia.start_tc, "02:00:00:00");
     EXPECT_NEAR(dia.lufs, -23.0 + 10 * std::log10(1.5), 0.2);  // C, L, R join as "3.0"
     EXPECT_EQ(dia.dialnorm, int(std::nearbyint(dia.lufs)));
+    EXPECT_NEAR(dia.true_peak, -23.0, 0.1);  // the highest of the channel files
     EXPECT_FALSE(std::isnan(dia.leqm));
     EXPECT_FALSE(dia.st_data.empty());
     EXPECT_EQ(dia.wf_max.size(), 2000u);
@@ -128,6 +129,7 @@ TEST(LoudnessWorker, MeasuresClipsInMapOrder) {
     EXPECT_EQ(r[0].file, dir.path("Long.wav"));
     EXPECT_EQ(r[0].ch_labels, (std::vector<std::string>{"Ch1", "Ch2"}));
     EXPECT_EQ(r[0].bit_depth, 16);
+    EXPECT_NEAR(r[0].true_peak, 20 * std::log10(0.5), 0.1);
     EXPECT_EQ(r[2].bit_depth, 0);
     EXPECT_EQ(r[2].sample_rate, 44100);
     EXPECT_EQ(r[2].start_tc, "01:00:01:00");
