@@ -19,7 +19,8 @@ using test::sine;
 
 double measure(const std::vector<float>& x, int rate, std::size_t piece = 32768) {
     TruePeakMeter meter(rate);
-    for (std::size_t at = 0; at < x.size(); at += piece) meter.add(x.data() + at, std::min(piece, x.size() - at));
+    for (std::size_t at = 0; at < x.size(); at += piece)
+        meter.add(x.data() + at, std::min(piece, x.size() - at));
     return meter.peak();
 }
 

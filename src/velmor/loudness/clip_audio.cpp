@@ -258,7 +258,8 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
             kernels::peak_and_clips(f.interleaved.data(), got * ch, f.peak, clip_count);
             if (ch > 1) kernels::mix_interleaved(f.interleaved.data(), got, ch, f.mix.data());
             std::fill(f.mix_piece + got, f.mix_piece + n, 0.0f);
-            if (ch > 1) kernels::deinterleave(f.interleaved.data(), got, ch, f.planar.data(), f.channel_peaks.data());
+            if (ch > 1)
+                kernels::deinterleave(f.interleaved.data(), got, ch, f.planar.data(), f.channel_peaks.data());
             for (std::size_t c = 0; c < ch; ++c) f.true_peaks[c].add(f.planar[c], got);
         }
 

@@ -13,10 +13,10 @@ namespace velmor {
 
 namespace {
 
-constexpr int kHalfTaps = 8;                 // K: taps on each side of the interpolated point
-constexpr int kTaps = 2 * kHalfTaps;         // per phase
+constexpr int kHalfTaps = 8;          // K: taps on each side of the interpolated point
+constexpr int kTaps = 2 * kHalfTaps;  // per phase
 constexpr double kKaiserBeta = 6.0;
-constexpr std::size_t kStretch = 32;         // interpolated positions per skip decision
+constexpr std::size_t kStretch = 32;  // interpolated positions per skip decision
 
 double bessel_i0(double x) {
     double sum = 1.0, term = 1.0;
