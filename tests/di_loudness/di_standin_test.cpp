@@ -1,6 +1,7 @@
 // The stand-in speech-detection library as the program uses it: its exported contract (memory,
 // init refusals, latency, one decision per frame, independent instances on threads), and its
-// decisions on spoken sentences from espeak-ng, on steady noise and on held music chords.
+// decisions on spoken sentences and one-word lines from espeak-ng, alone, over noise and over a
+// bed of held chords, and on steady noise, held chords, plucked notes and drums.
 //
 // "Blocks that hold speech" are the 400 ms blocks of the clean speech whose RMS lies within 30 dB
 // of the loudest block; the silent pauses between sentences are the other blocks.
@@ -134,23 +135,39 @@ protected:
     }
 
     // Blocks of the clean speech within 30 dB of its loudest block.
-    static std::vector<bool> speech_blocks() {
+    static std::vector<bool> speech_blocks(const std::vector<float>& clean) {
         std::vector<double> rms;
-        for (std::size_t begin = 0; begin < speech_->size(); begin += kBlock)
-            rms.push_back(test::rms_of(speech_->data() + begin, std::min(kBlock, speech_->size() - begin)));
+        for (std::size_t begin = 0; begin < clean.size(); begin += kBlock)
+            rms.push_back(test::rms_of(clean.data() + begin, std::min(kBlock, clean.size() - begin)));
         const double loudest = *std::max_element(rms.begin(), rms.end());
         std::vector<bool> holds;
         for (double r : rms) holds.push_back(r > 0 && 20 * std::log10(r / loudest) > -30.0);
         return holds;
     }
 
+    // Root mean square of the clean speech over the blocks that hold it: the level a bed is
+    // set against.
+    static double speech_level(const std::vector<float>& clean) {
+        const std::vector<bool> holds = speech_blocks(clean);
+        double sum = 0.0;
+        std::size_t count = 0;
+        for (std::size_t b = 0; b < holds.size(); ++b) {
+            if (!holds[b]) continue;
+            const std::size_t begin = b * kBlock, n = std::min(kBlock, clean.size() - begin);
+            sum += std::pow(test::rms_of(clean.data() + begin, n), 2) * double(n);
+            count += n;
+        }
+        return std::sqrt(sum / double(std::max<std::size_t>(count, 1)));
+    }
+
     struct Rates {
         double hit;    // % of speech blocks flagged
         double other;  // % of the other blocks flagged
     };
-    static Rates rates(const std::vector<float>& audio) {
+    // `audio` is `clean` with something mixed in; the clean speech says which blocks hold speech.
+    static Rates rates(const std::vector<float>& audio, const std::vector<float>& clean) {
         const std::vector<bool> flags = _DI().classify(audio);
-        const std::vector<bool> truth = speech_blocks();
+        const std::vector<bool> truth = speech_blocks(clean);
         EXPECT_EQ(flags.size(), truth.size());
         int speech = 0, hit = 0, other = 0, flagged = 0;
         for (std::size_t b = 0; b < std::min(flags.size(), truth.size()); ++b) {
@@ -182,9 +199,72 @@ TEST_F(DiStandinSpeech, FlagsSpokenSentencesAloneAndOverLowNoise) {
         SCOPED_TRACE(c.name);
         std::vector<float> mix(*speech_);
         for (std::size_t n = 0; n < mix.size(); ++n) mix[n] += c.bed[n];
-        const Rates r = rates(mix);
+        const Rates r = rates(mix, *speech_);
         std::cout << "[ measured ] speech " << c.name << ": " << r.hit << " % of speech blocks flagged, "
                   << r.other << " % of pause blocks flagged\n";
+        EXPECT_GE(r.hit, 90.0);
+        EXPECT_LE(r.other, 10.0);
+    }
+}
+
+// Dialogue over a music bed: the pauses between lines hold only the held chords, and those
+// blocks must stay out even though speech surrounds them.
+TEST_F(DiStandinSpeech, MusicOnlyPausesBetweenLinesAreNotSpeech) {
+    const double level = speech_level(*speech_);
+    struct Case {
+        const char* name;
+        test::ChordVoice voice;
+        double seconds_per_chord;
+        double below_db;  // bed RMS below the speech's
+    } cases[] = {
+        {"organ chords 10 dB down", test::ChordVoice::Organ, 3.0, 10.0},
+        {"organ chords 15 dB down", test::ChordVoice::Organ, 3.0, 15.0},
+        {"string chords 12 dB down", test::ChordVoice::Strings, 3.0, 12.0},
+        {"piano chords 12 dB down", test::ChordVoice::Piano, 2.0, 12.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> bed =
+            test::tiled(test::sustained_chords(c.voice, c.seconds_per_chord, 0.5), speech_->size());
+        test::set_rms(bed, level * std::pow(10, -c.below_db / 20.0));
+        std::vector<float> mix(*speech_);
+        for (std::size_t n = 0; n < mix.size(); ++n) mix[n] += bed[n];
+        const Rates r = rates(mix, *speech_);
+        std::cout << "[ measured ] speech over " << c.name << ": " << r.hit << " % of speech blocks flagged, "
+                  << r.other << " % of music-only pause blocks flagged\n";
+        EXPECT_GE(r.hit, 90.0);
+        EXPECT_LE(r.other, 10.0);
+    }
+}
+
+// A line of one word between long pauses carries a syllable or two: little rhythm, one voiced
+// onset, yet it is dialogue.
+TEST_F(DiStandinSpeech, OneWordLinesAreFlagged) {
+    const struct {
+        const char* text;
+        const char* voice;
+    } words[] = {{"Yes.", "en+m7"}, {"Wait!", "en-us+f4"}, {"Nobody.", "en-gb-x-rp"}, {"Thanks.", "en+f5"}};
+    std::vector<float> clean = zeros(2 * kRate);
+    for (const auto& w : words) {
+        const std::vector<float> spoken = test::speak(w.text, w.voice, scratch_->path());
+        clean.insert(clean.end(), spoken.begin(), spoken.end());
+        const std::vector<float> pause = zeros(3 * kRate);
+        clean.insert(clean.end(), pause.begin(), pause.end());
+    }
+    const std::vector<float> noise =
+        test::pink_noise(clean.size(), speech_level(clean) * std::pow(10, -30 / 20.0), 51);
+    struct Case {
+        const char* name;
+        bool noisy;
+    } cases[] = {{"clean", false}, {"pink noise 30 dB down", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> mix(clean);
+        if (c.noisy)
+            for (std::size_t n = 0; n < mix.size(); ++n) mix[n] += noise[n];
+        const Rates r = rates(mix, clean);
+        std::cout << "[ measured ] one-word lines " << c.name << ": " << r.hit
+                  << " % of speech blocks flagged, " << r.other << " % of pause blocks flagged\n";
         EXPECT_GE(r.hit, 90.0);
         EXPECT_LE(r.other, 10.0);
     }
@@ -201,6 +281,29 @@ TEST(DiStandinNonSpeech, SteadyNoiseAndHeldChordsAreNotSpeech) {
         {"organ chords", test::sustained_chords(test::ChordVoice::Organ, 3.0, 0.5)},
         {"string chords with vibrato", test::sustained_chords(test::ChordVoice::Strings, 3.0, 0.5)},
         {"piano chords", test::sustained_chords(test::ChordVoice::Piano, 2.0, 0.5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<bool> flags = _DI().classify(c.audio);
+        const double share = 100.0 * std::count(flags.begin(), flags.end(), true) / double(flags.size());
+        std::cout << "[ measured ] " << c.name << ": " << share << " % of " << flags.size()
+                  << " blocks flagged\n";
+        EXPECT_LE(share, 10.0);
+    }
+}
+
+// Notes struck in a rhythm modulate the bands at syllable rate and start voiced stretches
+// several times a second, but there is no voice.
+TEST(DiStandinNonSpeech, RhythmicMusicWithoutVoiceIsNotSpeech) {
+    struct Case {
+        const char* name;
+        std::vector<float> audio;
+    } cases[] = {
+        {"plucked notes 2 per second", test::plucked_notes(2.0, 15.0, 0.5, 61)},
+        {"plucked notes 4 per second", test::plucked_notes(4.0, 15.0, 0.5, 62)},
+        {"plucked notes 8 per second", test::plucked_notes(8.0, 15.0, 0.5, 63)},
+        {"drum pattern 120 bpm", test::drum_pattern(120.0, 15.0, 0.5, 64)},
+        {"drum pattern 140 bpm", test::drum_pattern(140.0, 15.0, 0.5, 65)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -111,6 +112,77 @@ std::vector<float> sustained_chords(ChordVoice voice, double seconds_per_chord, 
     float largest = 0.0f;
     for (float v : out) largest = std::max(largest, std::fabs(v));
     for (float& v : out) v = static_cast<float>(v * peak / largest);
+    return out;
+}
+
+namespace {
+
+void normalise_peak(std::vector<float>& x, double peak) {
+    float largest = 0.0f;
+    for (float v : x) largest = std::max(largest, std::fabs(v));
+    if (largest <= 0.0f) return;
+    for (float& v : x) v = static_cast<float>(v * peak / largest);
+}
+
+}  // namespace
+
+std::vector<float> plucked_notes(double notes_per_second, double seconds, double peak, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    const int pentatonic[] = {0, 2, 4, 7, 9};
+    std::uniform_int_distribution<int> degree(0, 4), octave(0, 2);
+    std::vector<float> out(static_cast<std::size_t>(seconds * kRate), 0.0f);
+    const std::size_t note_frames = static_cast<std::size_t>(0.6 * kRate);
+    const double spacing = kRate / notes_per_second;  // samples between strikes
+    for (double at = 0.0; at < double(out.size()); at += spacing) {
+        const int midi = 45 + 12 * octave(rng) + pentatonic[degree(rng)];  // A2 upwards
+        const double f0 = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+        const std::size_t start = static_cast<std::size_t>(at);
+        for (std::size_t n = 0; n < note_frames && start + n < out.size(); ++n) {
+            const double t = double(n) / kRate;
+            const double attack = std::min(1.0, t / 0.003);  // 3 ms strike
+            double v = 0.0;
+            // Higher harmonics die away faster, as on a plucked string.
+            for (int k = 1; k <= 8 && k * f0 < 4000.0; ++k)
+                v += std::sin(2 * M_PI * f0 * k * t) / k * std::exp(-t * (4.0 + 3.0 * k));
+            out[start + n] += static_cast<float>(attack * v);
+        }
+    }
+    normalise_peak(out, peak);
+    return out;
+}
+
+std::vector<float> drum_pattern(double bpm, double seconds, double peak, std::uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<float> out(static_cast<std::size_t>(seconds * kRate), 0.0f);
+    const double eighth = 30.0 * kRate / bpm;  // samples
+    int step = 0;
+    for (double at = 0.0; at < double(out.size()); at += eighth, ++step) {
+        const std::size_t start = static_cast<std::size_t>(at);
+        const bool on_beat = step % 2 == 0;
+        const bool kick = on_beat && (step / 2) % 2 == 0, snare = on_beat && (step / 2) % 2 == 1;
+        float previous = 0.0f;
+        for (std::size_t n = 0; n < static_cast<std::size_t>(0.3 * kRate) && start + n < out.size(); ++n) {
+            const double t = double(n) / kRate;
+            const float noise = gauss(rng);
+            // First difference: a bright hiss for the hi-hat.
+            double v = 0.25 * (noise - previous) * std::exp(-t / 0.02);
+            previous = noise;
+            if (kick)
+                v += std::sin(2 * M_PI * (50.0 * t + 70.0 * 0.03 * (1.0 - std::exp(-t / 0.03)))) *
+                     std::exp(-t / 0.12);
+            if (snare) v += 0.6 * noise * std::exp(-t / 0.06);
+            out[start + n] += static_cast<float>(v);
+        }
+    }
+    normalise_peak(out, peak);
+    return out;
+}
+
+std::vector<float> tiled(const std::vector<float>& x, std::size_t frames) {
+    std::vector<float> out(frames, 0.0f);
+    if (x.empty()) return out;
+    for (std::size_t n = 0; n < frames; ++n) out[n] = x[n % x.size()];
     return out;
 }
 

@@ -1,6 +1,7 @@
 // Sound material for the dialog-gated loudness tests, made in the test: spoken sentences from
 // espeak-ng (resampled to 48 kHz by sox without dither, so repeatable), white and pink noise,
-// synthesised sustained chords, tones, and WAV files written with libsndfile.
+// synthesised sustained chords, plucked notes and drums, tones, and WAV files written with
+// libsndfile.
 #pragma once
 
 #include <QString>
@@ -26,6 +27,18 @@ enum class ChordVoice { Organ, Strings, Piano };
 // chord sounding together with harmonics; Strings adds a 5.5 Hz vibrato, Piano decays slowly
 // after each strike. Peak-normalised to `peak`.
 std::vector<float> sustained_chords(ChordVoice voice, double seconds_per_chord, double peak);
+
+// Plucked notes without voice: `notes_per_second` strikes of random pentatonic notes (110-880
+// Hz) with harmonics, each dying away within about half a second, over `seconds`.
+// Peak-normalised to `peak`; the same seed gives the same notes.
+std::vector<float> plucked_notes(double notes_per_second, double seconds, double peak, std::uint32_t seed);
+
+// A drum-like pattern at `bpm`: a pitched kick on beats 1 and 3, a noise snare on 2 and 4, and a
+// short bright noise hi-hat on every eighth note. Peak-normalised to `peak`.
+std::vector<float> drum_pattern(double bpm, double seconds, double peak, std::uint32_t seed);
+
+// `x` repeated (or cut) to `frames` samples.
+std::vector<float> tiled(const std::vector<float>& x, std::size_t frames);
 
 std::vector<float> sine(std::size_t frames, double frequency_hz, double amplitude);
 

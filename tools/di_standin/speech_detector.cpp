@@ -28,6 +28,26 @@ constexpr int kMinActiveHops = (20 + kHopMs - 1) / kHopMs;  // 20 ms of the fram
 constexpr int kHopOffset = (20 - kHopMs + kHopMs / 2) / kHopMs;
 constexpr float kMinModulationDb = 4.5f;  // steady noise ~0.6 dB, held chords < 4 dB, speech 5-11 dB
 constexpr int kMinVoicedOnsets = 2;       // held chords give at most one (at a change)
+constexpr float kMinVoicedShare = 0.3f;   // speech is mostly vowels; drums and noise bursts < 0.1
+constexpr float kJumpDb = 5.0f;           // a band's energy change within one 20 ms hop
+// Speech blocks over held chords show 3-18 such hops, the music-only pauses between lines 0-1 (a
+// strike or a chord change).
+constexpr int kMinChangingHops = 2;
+// A line of one word: at most half the context sounds. Its single bump of energy carries less
+// syllable-rate modulation and only one voiced onset, so the rhythm thresholds are lowered.
+constexpr float kShortLineActiveShare = 0.5f;
+constexpr float kShortLineMinModulationDb = 3.5f;
+constexpr int kShortLineMinVoicedOnsets = 1;
+// Pitch steadiness is measured on the loud hops (within 10 dB of the context's peak); a hop's pitch
+// period is steady when it moves by less than 0.5 % from the hop before. Spoken sentences, clean or
+// over chords, keep at most half their loud voiced hop pairs steady, plucked notes 55-90 %: a struck
+// note keeps its pitch while a voice glides. Fast notes (8 a second) overlap and blur their pitch
+// to 50-65 %, but then are voiced nearly throughout, where speech has unvoiced consonants.
+constexpr float kLoudBelowPeakDb = 10.0f;
+constexpr float kSteadyPitch = 0.005f;
+constexpr float kMaxSteadyPitchShare = 0.65f;
+constexpr float kMaxSteadyPitchShareAllVoiced = 0.5f;
+constexpr float kAllVoicedShare = 0.95f;
 
 // Band edges in FFT bins of 15.625 Hz (8 kHz / 512).
 constexpr int kBandBins[kBands + 1] = {16, 32, 64, 128, 224};  // 250, 500, 1000, 2000, 3500 Hz
@@ -77,6 +97,7 @@ void analyse_hop(DetectorState& s) {
     fft_forward(s.fft_re, s.fft_im, kFft, s.twiddle_re, s.twiddle_im);
     const float r0 = s.fft_re[0];
     out.voicing = 0.0f;
+    out.pitch_lag = 0.0f;
     if (r0 <= 1e-20f) return;
     // Normalised autocorrelation, corrected for the window's own taper (Boersma's method).
     float dip = 1.0f;
@@ -88,8 +109,11 @@ void analyse_hop(DetectorState& s) {
         }
         const float prev = (s.fft_re[lag - 1] / r0) / s.window_autocorr[lag - 1];
         const float next = (s.fft_re[lag + 1] / r0) / s.window_autocorr[lag + 1];
-        if (rho >= prev && rho >= next && rho - dip >= kMinProminence)
-            out.voicing = std::max(out.voicing, rho);
+        if (rho >= prev && rho >= next && rho - dip >= kMinProminence && rho > out.voicing) {
+            out.voicing = rho;
+            const float curvature = prev - 2.0f * rho + next;
+            out.pitch_lag = lag + (curvature < 0.0f ? 0.5f * (prev - next) / curvature : 0.0f);
+        }
         dip = std::min(dip, rho);
     }
     out.voicing = std::min(out.voicing, 1.0f);
@@ -141,9 +165,12 @@ Verdict frame_verdict(DetectorState& s, std::uint64_t frame) {
     if (s.cached_frame[slot] != static_cast<std::int64_t>(frame)) {
         const BlockFeatures f = block_features(s, frame);
         s.cached_frame[slot] = static_cast<std::int64_t>(frame);
-        s.cached_verdict[slot] = is_speech(f)                      ? kSpeech
-                                 : f.active_hops >= kMinActiveHops ? kSounding
-                                                                   : kQuiet;
+        // Only a block with changes of its own may join a speech neighbour: the context measures
+        // reach 0.6 s beyond it, into the lines on either side of a music-only pause.
+        s.cached_verdict[slot] = is_speech(f) ? kSpeech
+                                 : f.active_hops >= kMinActiveHops && f.changing_hops >= kMinChangingHops
+                                     ? kSounding
+                                     : kQuiet;
     }
     return static_cast<Verdict>(s.cached_verdict[slot]);
 }
@@ -259,16 +286,54 @@ BlockFeatures block_features(const DetectorState& s, std::uint64_t frame) {
         }
     }
     f.voiced_share = active > 0 ? float(voiced) / active : 0.0f;
+    f.active_share = c1 > c0 ? float(active) / float(c1 - c0) : 0.0f;
+
+    // Pitch steadiness on the loud hops only: under a music bed those are the voice's, while the
+    // quieter hops between words carry the music's own steady pitch.
+    int pairs = 0, steady = 0;
+    for (std::uint64_t h = c0 + 1; h < c1; ++h) {
+        const HopFeatures& before = hop_at(s, h - 1);
+        const HopFeatures& now = hop_at(s, h);
+        if (std::min(before.speech_db, now.speech_db) < peak_db - kLoudBelowPeakDb ||
+            std::min(before.voicing, now.voicing) < kVoicedThreshold)
+            continue;
+        ++pairs;
+        steady += std::fabs(now.pitch_lag - before.pitch_lag) < kSteadyPitch * now.pitch_lag;
+    }
+    f.steady_pitch_share = pairs > 0 ? float(steady) / pairs : 0.0f;
 
     float modulation = 0.0f;
     for (int b = 0; b < kBands; ++b) modulation += band_modulation(s, b, c0, c1);
     f.modulation_db = modulation / kBands;
+
+    // The frame's own evidence: hops where some band rises or falls by several dB within one
+    // hop. Syllables do that many times a frame; a held chord, or a pause in dialogue over one,
+    // only at its strike or change. Falls into silence do not count (the hop must still sound),
+    // so music cut off at the end of a clip is no jump.
+    for (std::uint64_t h = std::max(b0, oldest + 1); h < b1; ++h) {
+        const HopFeatures& now = hop_at(s, h);
+        if (now.speech_db < active_db) continue;
+        const HopFeatures& before = hop_at(s, h - 1);
+        const float low = peak_db - kEnvelopeRangeDb;
+        for (int b = 0; b < kBands; ++b) {
+            if (std::fabs(std::max(now.band_db[b], low) - std::max(before.band_db[b], low)) >= kJumpDb) {
+                ++f.changing_hops;
+                break;
+            }
+        }
+    }
     return f;
 }
 
 bool is_speech(const BlockFeatures& f) {
-    return f.active_hops >= kMinActiveHops && f.modulation_db >= kMinModulationDb &&
-           f.voiced_onsets >= kMinVoicedOnsets;
+    const bool short_line = f.active_share <= kShortLineActiveShare;
+    const bool rhythm = f.modulation_db >= (short_line ? kShortLineMinModulationDb : kMinModulationDb) &&
+                        f.voiced_onsets >= (short_line ? kShortLineMinVoicedOnsets : kMinVoicedOnsets);
+    const bool struck_notes =
+        f.steady_pitch_share >= kMaxSteadyPitchShare ||
+        (f.steady_pitch_share >= kMaxSteadyPitchShareAllVoiced && f.voiced_share >= kAllVoicedShare);
+    return f.active_hops >= kMinActiveHops && f.changing_hops >= kMinChangingHops && rhythm &&
+           f.voiced_share >= kMinVoicedShare && !struck_notes;
 }
 
 }  // namespace di_standin

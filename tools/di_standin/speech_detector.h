@@ -1,20 +1,25 @@
 // The stand-in's speech detector: one 400 ms frame of 48 kHz mono audio in, one speech / not-
 // speech decision out for an earlier frame. Plain voice-activity detectors only separate sound
-// from silence; this one looks for what sets speech apart from steady noise and sustained music:
+// from silence; this one looks for what sets speech apart from steady noise and music:
 //
 //  - syllable rhythm: the log energies of four bands between 250 Hz and 4 kHz rise and fall at
 //    2.5–8 Hz (about four syllables a second) by several dB; noise and held chords stay level;
 //  - voicing that comes and goes: voiced stretches (a clear pitch period between 75 and 400 Hz)
 //    start and stop several times a second as vowels alternate with consonants and pauses, while
 //    noise is never voiced and a held chord is voiced all the time;
+//  - a pitch that glides: struck or plucked notes keep one pitch for the length of the note, a
+//    voice hardly ever holds its pitch from one 20 ms hop to the next;
 //  - the block itself must carry sound well above the local noise floor, so pauses between
-//    sentences are not speech even when speech surrounds them.
+//    sentences are not speech even when speech surrounds them, and its own band energies must
+//    jump from hop to hop, so the music-only pause between two lines over a music bed is not
+//    speech either (the rhythm measures above look 0.6 s beyond the block, into the lines).
 //
 // Each frame is low-passed and decimated to 8 kHz and analysed in 20 ms hops (40 ms Hann window,
-// 512-point FFT: band energies, and the normalised autocorrelation for voicing). A frame's
-// decision looks 0.6 s to either side of it, which the library's 2.048 s latency allows: the
-// decision for frame j is returned by the call that consumes frame j + 6. A sounding frame next
-// to a speech frame is speech too (the first and last words of a sentence). About 900 times
+// 512-point FFT: band energies, and the normalised autocorrelation for voicing and pitch). A
+// frame's decision looks 0.6 s to either side of it, which the library's 2.048 s latency allows:
+// the decision for frame j is returned by the call that consumes frame j + 6. A sounding frame
+// with jumps of its own next to a speech frame is speech too (the first and last words of a
+// sentence). A line of a single word, with quiet around it, needs less rhythm. About 1400 times
 // real time on one core.
 //
 // Everything, the tables included, lives in the DetectorState the host allocated; nothing is
@@ -51,6 +56,7 @@ struct HopFeatures {
     float speech_db;        // 300-4000 Hz, same scale
     float speech_power;     // the same as a mean square
     float voicing;          // peak normalised autocorrelation at a clear pitch period, else 0
+    float pitch_lag;        // that period in 8 kHz samples, refined between lags; 0 when unvoiced
 };
 
 struct DetectorState {
@@ -81,6 +87,12 @@ struct BlockFeatures {
     float modulation_db;  // RMS of the 2.5-8 Hz band-energy modulation, averaged over bands
     int voiced_onsets;    // voiced stretches (>= 30 ms) starting within the context
     float voiced_share;   // voiced hops among the context's active hops
+    float active_share;   // active hops among all the context's hops
+    int changing_hops;    // sounding hops of the frame where a band's energy jumped by >= 5 dB
+    // Among neighbouring voiced hops of the context's loud part (within 10 dB of its peak), the
+    // share whose pitch period stays within 0.5 %: a struck or held note keeps its pitch, a voice
+    // glides.
+    float steady_pitch_share;
 };
 
 void detector_init(DetectorState& s);
