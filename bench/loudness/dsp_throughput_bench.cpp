@@ -74,23 +74,12 @@ double leqm_by_inverse_transform(const std::vector<float>& x, int rate) {
     return kept ? 10 * std::log10(sum / double(kept)) + velmor::LEQM_CALIBRATION_DB : NAN;
 }
 
-// The same Kaiser-windowed sinc (16 taps, 4 phases) as the meter, every point computed directly.
-float true_peak_point_by_point(const std::vector<float>& x) {
-    auto i0 = [](double v) {
-        double sum = 1, term = 1;
-        for (int k = 1; k < 60; ++k) sum += (term *= (v / (2.0 * k)) * (v / (2.0 * k)));
-        return sum;
-    };
+// The meter's own taps (4 phases at 48 kHz, 16 taps each, copied into fixed arrays so the
+// compiler sees their size), every interpolated point computed directly, nothing skipped.
+float true_peak_point_by_point(const std::vector<float>& x, int rate) {
+    const velmor::TruePeakMeter meter(rate);
     float taps[3][16];
-    for (int p = 1; p < 4; ++p) {
-        double sum = 0, h[16];
-        for (int t = 0; t < 16; ++t) {
-            const double d = p / 4.0 - (t - 7), u = d / 8.0;
-            h[t] = (d == 0 ? 1.0 : std::sin(M_PI * d) / (M_PI * d)) * i0(6 * std::sqrt(1 - u * u)) / i0(6);
-            sum += h[t];
-        }
-        for (int t = 0; t < 16; ++t) taps[p - 1][t] = float(h[t] / sum);
-    }
+    for (int p = 0; p < 3; ++p) std::copy_n(meter.phases().at(p).begin(), 16, taps[p]);
     float peak = 0;
     for (float v : x) peak = std::max(peak, std::fabs(v));
     for (std::size_t i = 7; i + 8 < x.size(); ++i)
@@ -148,7 +137,7 @@ int main(int argc, char** argv) {
             meter.add(x.data() + at, std::min<std::size_t>(32768, x.size() - at));
         tp = meter.peak();
     });
-    const double t_tp_peer = best_seconds(rounds, [&] { tp_peer = true_peak_point_by_point(x); });
+    const double t_tp_peer = best_seconds(rounds, [&] { tp_peer = true_peak_point_by_point(x, kRate); });
     std::printf("true peak, %.0f min mono: %.2f dBTP in %.3f s = %.0fx real time per core\n", minutes,
                 20 * std::log10(tp), t_tp, seconds / t_tp);
     std::printf("  peer, every point one by one: %.2f dBTP in %.3f s = %.0fx real time; ratio %.2f\n",

@@ -270,6 +270,14 @@ TEST_F(DiStandinSpeech, OneWordLinesAreFlagged) {
     }
 }
 
+// Share of the blocks of `audio` flagged as speech, in %, printed with `name`.
+double flagged_percent(const char* name, const std::vector<float>& audio) {
+    const std::vector<bool> flags = _DI().classify(audio);
+    const double share = 100.0 * std::count(flags.begin(), flags.end(), true) / double(flags.size());
+    std::cout << "[ measured ] " << name << ": " << share << " % of " << flags.size() << " blocks flagged\n";
+    return share;
+}
+
 TEST(DiStandinNonSpeech, SteadyNoiseAndHeldChordsAreNotSpeech) {
     struct Case {
         const char* name;
@@ -284,11 +292,7 @@ TEST(DiStandinNonSpeech, SteadyNoiseAndHeldChordsAreNotSpeech) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<bool> flags = _DI().classify(c.audio);
-        const double share = 100.0 * std::count(flags.begin(), flags.end(), true) / double(flags.size());
-        std::cout << "[ measured ] " << c.name << ": " << share << " % of " << flags.size()
-                  << " blocks flagged\n";
-        EXPECT_LE(share, 10.0);
+        EXPECT_LE(flagged_percent(c.name, c.audio), 10.0);
     }
 }
 
@@ -307,11 +311,7 @@ TEST(DiStandinNonSpeech, RhythmicMusicWithoutVoiceIsNotSpeech) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<bool> flags = _DI().classify(c.audio);
-        const double share = 100.0 * std::count(flags.begin(), flags.end(), true) / double(flags.size());
-        std::cout << "[ measured ] " << c.name << ": " << share << " % of " << flags.size()
-                  << " blocks flagged\n";
-        EXPECT_LE(share, 10.0);
+        EXPECT_LE(flagged_percent(c.name, c.audio), 10.0);
     }
 }
 

@@ -30,6 +30,10 @@ public:
     // The oversampling factor for this rate (1, 2 or 4).
     int factor() const { return factor_; }
 
+    // The interpolation taps: [p - 1][t] is tap t (over s[i - 7] ... s[i + 8]) of the point p /
+    // factor() of a sample period after s[i]. For benchmarks that compare other ways of using them.
+    const std::vector<std::vector<float>>& phases() const { return phases_; }
+
 private:
     void interpolate(const float* s, std::size_t first, std::size_t last);
 
