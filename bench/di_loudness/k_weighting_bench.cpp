@@ -72,9 +72,9 @@ int main(int argc, char** argv) {
 
     try {
         const double detector = time_s([&] {
-            velmor::_DI di;
-            for (std::size_t begin = 0; begin < frames; begin += velmor::_FRAME_SIZE)
-                di._process_frame(audio.data() + begin, std::min(velmor::_FRAME_SIZE, frames - begin));
+            velmor::DI di;
+            for (std::size_t begin = 0; begin < frames; begin += velmor::FRAME_SIZE)
+                di._process_frame(audio.data() + begin, std::min(velmor::FRAME_SIZE, frames - begin));
         });
         std::printf("speech detector (stand-in):    %8.0f x real time per detected channel\n",
                     seconds / detector);

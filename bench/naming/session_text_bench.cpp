@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "velmor/naming/edl_parser.h"
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 namespace {
 

@@ -2,12 +2,17 @@
 // of N file locations to the generated stub alone and to send_command (which also builds the
 // header, parses the body and checks the error document). Prints both medians and their ratio.
 //
-//   ptsl_roundtrip_bench [FILE_LOCATIONS] [ROUNDS]      (defaults 5000 and 60)
+//   ptsl_roundtrip_bench [FILE_LOCATIONS] [ROUNDS]
+//
+// Without arguments it runs two cases: a feature-size session (5,000 locations, 60 rounds) and
+// a film-size one (150,000 locations, about 16 MB per answer, 5 rounds), which only gets through
+// because the client accepts replies far beyond gRPC's default 4 MB.
 #include <grpcpp/grpcpp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,8 @@ public:
         return grpc::Status::OK;
     }
 
+    size_t body_bytes() const { return body_.size(); }
+
 private:
     std::string body_;
 };
@@ -45,12 +52,8 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int files = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5000;
-    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 60;
-
+// One case: the service answers `files` locations; both callers ask `rounds` times.
+void run_case(int files, int rounds) {
     MediaService service(files);
     int port = 0;
     grpc::ServerBuilder builder;
@@ -59,7 +62,11 @@ int main(int argc, char** argv) {
     auto server = builder.BuildAndStart();
     const std::string address = "127.0.0.1:" + std::to_string(port);
 
-    auto stub = ptsl::PTSL::NewStub(grpc::CreateChannel(address, grpc::InsecureChannelCredentials()));
+    // The bare call gets the same reply limit as the client, or large cases fail on it alone.
+    grpc::ChannelArguments arguments;
+    arguments.SetMaxReceiveMessageSize(velmor::MAX_REPLY_BYTES);
+    auto stub = ptsl::PTSL::NewStub(
+        grpc::CreateCustomChannel(address, grpc::InsecureChannelCredentials(), arguments));
     velmor::PTSLClient client(address);
     client.connect();
 
@@ -77,7 +84,11 @@ int main(int argc, char** argv) {
             request.mutable_header()->set_command(ptsl::CId_GetFileLocation);
             request.set_request_body_json(body_text);
             ptsl::Response response;
-            stub->SendGrpcRequest(&context, request, &response);
+            const grpc::Status status = stub->SendGrpcRequest(&context, request, &response);
+            if (!status.ok()) {
+                std::fprintf(stderr, "bare gRPC call failed: %s\n", status.error_message().c_str());
+                std::exit(1);
+            }
             sink += response.response_body_json().size();
         }
         auto t1 = clock::now();
@@ -88,9 +99,27 @@ int main(int argc, char** argv) {
     }
     server->Shutdown();
     const double b = median(bare), o = median(ours);
-    std::printf("file locations per answer: %d, rounds: %d (sink %zu)\n", files, rounds, sink);
+    std::printf("file locations per answer: %d (%.1f MB), rounds: %d (sink %zu)\n", files,
+                service.body_bytes() / 1e6, rounds, sink);
     std::printf("bare gRPC call:          %8.3f ms (median)\n", b);
     std::printf("PTSLClient send_command: %8.3f ms (median)\n", o);
     std::printf("ratio send_command / bare call: %.2f\n", o / b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    try {
+        if (argc > 1) {
+            run_case(std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(3, std::atoi(argv[2])) : 60);
+            return 0;
+        }
+        run_case(5000, 60);
+        std::printf("\n");
+        run_case(150'000, 5);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
     return 0;
 }

@@ -11,7 +11,7 @@ constexpr double kSurroundWeight = 1.41;  // BS.1770: surrounds count +1.5 dB
 
 }  // namespace
 
-const std::map<std::string, ChannelRole> _CHANNEL_ROLES = {
+const std::map<std::string, ChannelRole> CHANNEL_ROLES = {
     {"L", {true, 1.0}},
     {"R", {true, 1.0}},
     {"C", {true, 1.0}},
@@ -38,19 +38,19 @@ const std::map<std::string, ChannelRole> _CHANNEL_ROLES = {
     {"Trr", {false, 0.0}},
 };
 
-const std::map<std::string, std::vector<std::string>> _INTERLEAVE_ORDERS = {
+const std::map<std::string, std::vector<std::string>> INTERLEAVE_ORDERS = {
     {"stereo", {"L", "R"}},
     {"5.1_smpte", {"L", "R", "C", "LFE", "Ls", "Rs"}},
 };
 
 ChannelRole channel_role(const std::string& role) {
-    const auto it = _CHANNEL_ROLES.find(role);
-    return it == _CHANNEL_ROLES.end() ? ChannelRole{true, 1.0} : it->second;
+    const auto it = CHANNEL_ROLES.find(role);
+    return it == CHANNEL_ROLES.end() ? ChannelRole{true, 1.0} : it->second;
 }
 
 const std::vector<std::string>* interleave_order_for(int channels) {
-    if (channels == 2) return &_INTERLEAVE_ORDERS.at("stereo");
-    if (channels == 6) return &_INTERLEAVE_ORDERS.at("5.1_smpte");
+    if (channels == 2) return &INTERLEAVE_ORDERS.at("stereo");
+    if (channels == 6) return &INTERLEAVE_ORDERS.at("5.1_smpte");
     return nullptr;
 }
 
@@ -59,7 +59,7 @@ std::optional<std::string> _parse_channel_suffix(const std::string& filename) {
     const auto dot = stem.rfind('.');
     if (dot == std::string::npos) return std::nullopt;
     std::string candidate = stem.substr(dot + 1);
-    if (_CHANNEL_ROLES.count(candidate) == 0) return std::nullopt;
+    if (CHANNEL_ROLES.count(candidate) == 0) return std::nullopt;
     return candidate;
 }
 

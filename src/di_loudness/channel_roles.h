@@ -16,12 +16,12 @@ struct ChannelRole {
 };
 
 // Role name (case-sensitive) -> role. Roles not listed count as {true, 1.0}.
-extern const std::map<std::string, ChannelRole> _CHANNEL_ROLES;
+extern const std::map<std::string, ChannelRole> CHANNEL_ROLES;
 
 // Interleave order name ("stereo", "5.1_smpte") -> the roles of an interleaved file's channels.
-extern const std::map<std::string, std::vector<std::string>> _INTERLEAVE_ORDERS;
+extern const std::map<std::string, std::vector<std::string>> INTERLEAVE_ORDERS;
 
-// The role of `role` from _CHANNEL_ROLES, or {true, 1.0} for a role not in the table.
+// The role of `role` from CHANNEL_ROLES, or {true, 1.0} for a role not in the table.
 ChannelRole channel_role(const std::string& role);
 
 // The interleave order for a file of `channels` channels without a role suffix: "stereo" for 2,
@@ -29,7 +29,7 @@ ChannelRole channel_role(const std::string& role);
 const std::vector<std::string>* interleave_order_for(int channels);
 
 // The role suffix of a file name: the text after the last "." of the name without its directory
-// and extension, when it is a role of _CHANNEL_ROLES. "Scene12.C.wav" -> "C", "Mix.Ls.wav" ->
+// and extension, when it is a role of CHANNEL_ROLES. "Scene12.C.wav" -> "C", "Mix.Ls.wav" ->
 // "Ls"; "Take_L.wav", "Take.Lfe.wav" and "Dia.wav" -> none.
 std::optional<std::string> _parse_channel_suffix(const std::string& filename);
 

@@ -40,7 +40,7 @@ std::string join(const std::vector<std::string>& parts, const char* separator) {
 
 // One detection signal: a channel of its own, or the L/R average.
 struct Detector {
-    std::unique_ptr<_DI> di;
+    std::unique_ptr<DI> di;
     std::vector<float> frame;  // the current block's detection samples
     std::deque<bool> flags;    // decisions not yet paired with a block power
     std::size_t delivered = 0;
@@ -91,8 +91,8 @@ struct DialogGatedMeter::Impl {
     }
 
     static void take(Detector& d, int code) {
-        if (code == _INVALID) return;
-        d.flags.push_back(code == _SPEECH);
+        if (code == INVALID) return;
+        d.flags.push_back(code == SPEECH);
         ++d.delivered;
     }
 
@@ -144,8 +144,8 @@ DialogGatedMeter::DialogGatedMeter(std::vector<std::string> roles, int sample_ra
     const std::size_t count = m.average_lr ? 1 : m.detection.size();
     for (std::size_t i = 0; i < count; ++i) {
         Detector d;
-        d.di = std::make_unique<_DI>(sample_rate);
-        d.frame.assign(_FRAME_SIZE, 0.0f);
+        d.di = std::make_unique<DI>(sample_rate);
+        d.frame.assign(FRAME_SIZE, 0.0f);
         m.detectors.push_back(std::move(d));
     }
 }
@@ -160,7 +160,7 @@ void DialogGatedMeter::add_frames(const float* const* channels, std::size_t fram
     if (m.outcome) return;
     std::size_t offset = 0;
     while (offset < frames) {
-        const std::size_t n = std::min(frames - offset, _FRAME_SIZE - m.block_pos);
+        const std::size_t n = std::min(frames - offset, FRAME_SIZE - m.block_pos);
         for (LoudnessChannel& ch : m.loudness)
             ch.filter.accumulate_squares(channels[ch.index] + offset, n, ch.block_sum);
         if (m.average_lr) {
@@ -174,7 +174,7 @@ void DialogGatedMeter::add_frames(const float* const* channels, std::size_t fram
         }
         m.block_pos += n;
         offset += n;
-        if (m.block_pos == _FRAME_SIZE) m.end_block(_FRAME_SIZE);
+        if (m.block_pos == FRAME_SIZE) m.end_block(FRAME_SIZE);
     }
 }
 
@@ -190,11 +190,11 @@ DialogGatedResult DialogGatedMeter::finish() {
 
     // Flush the latency with silent frames until every block has its decision (at least one
     // silent frame, at most one more than the latency).
-    const std::vector<float> silence(_FRAME_SIZE, 0.0f);
+    const std::vector<float> silence(FRAME_SIZE, 0.0f);
     const std::size_t flush = _latency_frames(kRequiredRate);
     for (Detector& d : m.detectors) {
         for (std::size_t i = 0; i <= flush; ++i) {
-            Impl::take(d, d.di->_process_frame(silence.data(), _FRAME_SIZE));
+            Impl::take(d, d.di->_process_frame(silence.data(), FRAME_SIZE));
             if (d.delivered >= m.blocks) break;
         }
     }

@@ -62,12 +62,12 @@ std::size_t _libdi_load_count() { return g_load_count.load(); }
 
 std::size_t _latency_frames(int sample_rate) {
     return static_cast<std::size_t>(
-        std::ceil(LIBDI_LATENCY_S * sample_rate / static_cast<double>(_FRAME_SIZE)));
+        std::ceil(LIBDI_LATENCY_S * sample_rate / static_cast<double>(FRAME_SIZE)));
 }
 
-_DI::_DI(int sample_rate) : lib_(&_get_lib()), sample_rate_(sample_rate) {
+DI::DI(int sample_rate) : lib_(&_get_lib()), sample_rate_(sample_rate) {
     const auto rate = static_cast<unsigned>(sample_rate);
-    const auto frame = static_cast<unsigned>(_FRAME_SIZE);
+    const auto frame = static_cast<unsigned>(FRAME_SIZE);
     size_ = lib_->di_query_mem_size(rate, frame);
     const std::size_t cells =
         std::max<std::size_t>(1, (size_ + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t));
@@ -75,30 +75,30 @@ _DI::_DI(int sample_rate) : lib_(&_get_lib()), sample_rate_(sample_rate) {
     if (lib_->di_init(mem_.get(), size_, rate, frame) < 0) throw Error("di_init failed");
 }
 
-int _DI::_process_frame(const float* samples, std::size_t count) {
+int DI::_process_frame(const float* samples, std::size_t count) {
     const float* frame = samples;
-    if (count < _FRAME_SIZE) {
-        padded_.assign(_FRAME_SIZE, 0.0f);
+    if (count < FRAME_SIZE) {
+        padded_.assign(FRAME_SIZE, 0.0f);
         std::copy(samples, samples + count, padded_.begin());
         frame = padded_.data();
     }
-    return lib_->di_process(mem_.get(), frame, static_cast<unsigned>(_FRAME_SIZE));
+    return lib_->di_process(mem_.get(), frame, static_cast<unsigned>(FRAME_SIZE));
 }
 
-std::vector<bool> _DI::classify(const std::vector<float>& audio) {
-    const std::size_t n = (audio.size() + _FRAME_SIZE - 1) / _FRAME_SIZE;
+std::vector<bool> DI::classify(const std::vector<float>& audio) {
+    const std::size_t n = (audio.size() + FRAME_SIZE - 1) / FRAME_SIZE;
     std::vector<bool> flags;
     auto take = [&flags](int code) {
-        if (code != _INVALID) flags.push_back(code == _SPEECH);
+        if (code != INVALID) flags.push_back(code == SPEECH);
     };
     for (std::size_t i = 0; i < n; ++i) {
-        const std::size_t begin = i * _FRAME_SIZE;
-        take(_process_frame(audio.data() + begin, std::min(_FRAME_SIZE, audio.size() - begin)));
+        const std::size_t begin = i * FRAME_SIZE;
+        take(_process_frame(audio.data() + begin, std::min(FRAME_SIZE, audio.size() - begin)));
     }
-    const std::vector<float> silence(_FRAME_SIZE, 0.0f);
+    const std::vector<float> silence(FRAME_SIZE, 0.0f);
     const std::size_t flush = _latency_frames(sample_rate_);
     for (std::size_t i = 0; i <= flush; ++i) {
-        take(_process_frame(silence.data(), _FRAME_SIZE));
+        take(_process_frame(silence.data(), FRAME_SIZE));
         if (flags.size() >= n) break;
     }
     if (flags.size() > n) flags.resize(n);

@@ -1,6 +1,6 @@
 // The binding to the speech-detection library "libdi.dylib" (that file name on every platform),
 // loaded at run time from the resource folder, once per process even when threads race to it.
-// _DI is one detection instance for one mono 48 kHz signal: the library keeps its whole state in
+// DI is one detection instance for one mono 48 kHz signal: the library keeps its whole state in
 // memory this object owns, so instances on different threads are independent.
 #pragma once
 
@@ -13,10 +13,10 @@
 
 namespace velmor {
 
-inline constexpr std::size_t _FRAME_SIZE = 19200;  // samples: one 400 ms block at 48 kHz
-inline constexpr int _INVALID = -1;                // no decision delivered with this call
-inline constexpr int _OTHER = 0;                   // not speech
-inline constexpr int _SPEECH = 1;                  // speech
+inline constexpr std::size_t FRAME_SIZE = 19200;  // samples: one 400 ms block at 48 kHz
+inline constexpr int INVALID = -1;                // no decision delivered with this call
+inline constexpr int OTHER = 0;                   // not speech
+inline constexpr int SPEECH = 1;                  // speech
 inline constexpr double LIBDI_LATENCY_S = 2.048;   // decisions arrive this late
 
 // The library file is not in the resource folder.
@@ -46,13 +46,13 @@ std::size_t _libdi_load_count();
 // Frames of silence that flush the library's latency at `sample_rate`: ceil(2.048 s x rate / 19200).
 std::size_t _latency_frames(int sample_rate);
 
-class _DI {
+class DI {
 public:
     // Throws what _get_lib throws, and Error("di_init failed") when the library refuses.
-    explicit _DI(int sample_rate = 48000);
+    explicit DI(int sample_rate = 48000);
 
     // One frame: `count` samples, zero-extended to 19200 when fewer (only the first 19200 are
-    // used). Returns the library's code: _INVALID, _OTHER or _SPEECH.
+    // used). Returns the library's code: INVALID, OTHER or SPEECH.
     int _process_frame(const float* samples, std::size_t count);
 
     // One flag per 19200-sample block of `audio` (the last possibly partial), true for speech,

@@ -1,6 +1,9 @@
 // Crash hook. One crash gives one entry: an exception already logged by the event-dispatch
 // wrapper is skipped by the terminate handler, and the abort() that ends a terminate is skipped
 // by the signal handler. All of this is best effort: a crashed process may not manage to write.
+// The signal handler does only async-signal-safe work (fixed texts, digits by hand, write(2),
+// backtrace_symbols_fd): the crash may have happened inside malloc with the allocator's lock
+// held, and a handler that allocates would then wait for that lock for ever instead of ending.
 #include "diagnostics_log/crash_handler.h"
 
 #include <cxxabi.h>
@@ -15,6 +18,7 @@
 #include <typeinfo>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "diagnostics_log/signal_safe_text.h"
 #include "diagnostics_log/stack_trace.h"
 
 namespace velmor {
@@ -24,7 +28,8 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 // How long a crash waits for another thread's log write before writing anyway.
 constexpr int kCrashLockWaitMs = 2000;
-// Room for the handler (Qt file I/O, backtrace_symbols) after a stack overflow, in bytes.
+// Room for the signal handler after a stack overflow, in bytes: the log's path is copied on it
+// once, and glibc's backtrace_symbols_fd keeps a buffer of its own there.
 constexpr std::size_t kAltStackBytes = 256 * 1024;
 
 std::terminate_handler g_previous_terminate = nullptr;
@@ -106,7 +111,16 @@ bool already_logged(const std::exception_ptr& error) {
 
 void on_fatal_signal(int sig, siginfo_t*, void*) {
     if (!g_crashing.exchange(true)) {
-        write_crash_entry(std::string("Fatal signal ") + std::to_string(sig) + ": " + signal_name(sig), 1);
+        // The same entry as write_crash_entry's, written without allocating.
+        const int fd = detail::begin_signal_entry(kCrashLockWaitMs);
+        if (fd >= 0) {
+            FixedText head;
+            head.append("UNHANDLED EXCEPTION:\nFatal signal ").append_number(sig).append(": ");
+            head.append(signal_name(sig)).append("\nStack trace (most recent call first):\n");
+            write_fully(fd, head);
+            write_stack_trace(fd, 1);
+        }
+        detail::end_signal_entry(fd);
     }
     // Whatever was there before (usually the default: end the process, maybe with a core dump)
     // handles the signal once this handler returns.
@@ -129,9 +143,11 @@ void install_alternate_stack() {
 void install_crash_handler() {
     static std::once_flag once;
     std::call_once(once, [] {
-        // The first backtrace() loads the unwinder; do it now rather than inside a crash.
+        // The first backtrace() loads the unwinder, which allocates; do it now rather than
+        // inside a crash. The log notes its path and the time's offset for the same reason.
         void* warm_up[2];
         ::backtrace(warm_up, 2);
+        detail::prepare_signal_entries();
 
         g_previous_terminate = std::set_terminate(on_terminate);
 

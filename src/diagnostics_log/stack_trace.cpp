@@ -1,6 +1,7 @@
 // Stack traces through backtrace()/backtrace_symbols(), which glibc and macOS both have. The
 // symbol text differs between them ("bin(_Z…+0x1d) [0x…]" against "0 bin 0x… _Z… + 29"), so
-// mangled names are found wherever they start with "_Z" and replaced in place.
+// mangled names are found wherever they start with "_Z" and replaced in place. The form for a
+// signal handler writes backtrace_symbols_fd's text as it comes.
 #include "diagnostics_log/stack_trace.h"
 
 #include <cxxabi.h>
@@ -8,6 +9,8 @@
 
 #include <cstdlib>
 #include <cstring>
+
+#include "diagnostics_log/signal_safe_text.h"
 
 namespace velmor {
 
@@ -60,6 +63,21 @@ std::string current_stack_trace(int skip) {
     }
     std::free(symbols);
     return text;
+}
+
+void write_stack_trace(int fd, int skip) noexcept {
+    void* frames[kMaxFrames];
+    const int count = ::backtrace(frames, kMaxFrames);
+    const int first = 1 + (skip > 0 ? skip : 0);  // frame 0 is this function
+    if (count <= first) {
+        write_fully(fd, FixedText().append("  (no stack trace available)\n"));
+        return;
+    }
+    for (int i = first; i < count; ++i) {
+        write_fully(fd, FixedText().append("  #").append_number(i - first).append("  "));
+        // One frame at a time, so each gets its number; this one ends the line itself.
+        ::backtrace_symbols_fd(&frames[i], 1, fd);
+    }
 }
 
 }  // namespace velmor

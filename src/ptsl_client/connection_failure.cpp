@@ -1,9 +1,9 @@
 // The connection-failure test: plain substring checks on the error text.
 #include "ptsl_client/connection_failure.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
+
+#include "common/text.h"
 
 namespace velmor {
 
@@ -17,10 +17,7 @@ bool is_connection_failure_exact_case(std::string_view error_text) {
 bool is_connection_failure(std::string_view error_text) {
     if (is_connection_failure_exact_case(error_text)) return true;
     // ASCII lower-casing is enough: the pattern is ASCII and other bytes never match it.
-    std::string lower(error_text);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lower.find("failed to connect") != std::string::npos;
+    return text::ascii_lower(error_text).find("failed to connect") != std::string::npos;
 }
 
 }  // namespace velmor

@@ -1,6 +1,8 @@
 // Media maps from the two Pro Tools answers, and the clip-to-file lookup over them.
 #include "ptsl_client/media_resolution.h"
 
+#include "common/text.h"
+
 #include <QString>
 #include <algorithm>
 #include <cmath>
@@ -12,24 +14,18 @@ namespace {
 
 std::set<std::string, std::less<>> derive_role_tokens() {
     std::set<std::string, std::less<>> tokens;
-    for (std::string_view suffix : _CHANNEL_SUFFIXES) {
-        std::string token(suffix.substr(suffix.find_first_not_of("._")));
-        for (char& c : token) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        tokens.insert(std::move(token));
+    for (std::string_view suffix : CHANNEL_SUFFIXES) {
+        tokens.insert(text::ascii_lower(suffix.substr(suffix.find_first_not_of("._"))));
     }
     return tokens;
 }
 
 // Unicode lower-casing, the same on both sides of every name comparison. Clip names are nearly
 // always ASCII, which needs no detour through UTF-16.
-std::string lower(std::string_view text) {
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return out;
-    }
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toLower().toStdString();
+std::string lower(std::string_view name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text::ascii_lower(name);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower().toStdString();
 }
 
 // The text of a string member, or empty when the member is missing or not a string.
@@ -73,16 +69,10 @@ private:
 
 }  // namespace
 
-const std::set<std::string, std::less<>> _CHANNEL_ROLE_TOKENS = derive_role_tokens();
-
-const std::vector<ClipRecord>* find_track(const ClipData& clip_data, std::string_view track) {
-    for (const TrackClips& t : clip_data)
-        if (t.track == track) return &t.clips;
-    return nullptr;
-}
+const std::set<std::string, std::less<>> CHANNEL_ROLE_TOKENS = derive_role_tokens();
 
 std::string _strip_channel_suffix(std::string_view stem) {
-    for (std::string_view suffix : _CHANNEL_SUFFIXES)
+    for (std::string_view suffix : CHANNEL_SUFFIXES)
         if (stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
     return std::string(stem);
 }
@@ -160,10 +150,16 @@ std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const Se
     first_non_empty(media.stem_to_paths, base);
     if (!candidates) return std::nullopt;
 
-    // Widen to every channel file of the first match.
-    const auto group = media.stem_to_paths.find(_base_file_stem(candidates->front()));
+    // Widen to every channel file of the first match: same base stem, same folder. Files of the
+    // same stem in other folders (another session's "Dx_01.wav") are other clips.
+    const std::string& first = candidates->front();
+    const std::string_view folder = std::string_view(first).substr(0, first.rfind('/') + 1);
+    const auto group = media.stem_to_paths.find(_base_file_stem(first));
     ClipFiles result;
-    result.files = group != media.stem_to_paths.end() ? group->second : *candidates;
+    for (const std::string& path : group != media.stem_to_paths.end() ? group->second : *candidates)
+        if (path.size() > folder.size() && path.starts_with(folder) &&
+            path.find('/', folder.size()) == std::string::npos)
+            result.files.push_back(path);
     // std::string compares as unsigned bytes: UTF-8 byte order is code-point order.
     std::sort(result.files.begin(), result.files.end());
     result.display_name = base.empty() ? std::string(clip_name) : base;

@@ -3,9 +3,6 @@
 // of a parsed session text are matched against them. Multichannel media kept as one mono file per
 // channel ("Dialog.L.wav", "Dialog.R.wav") is gathered into one group under the clip's base name.
 //
-// This file also holds the session's clip table (what the session text parser produces and every
-// feature reads), because resolution consumes it and sits below the naming library.
-//
 // All texts and paths are UTF-8. Nothing here logs, touches a widget or handles the connection:
 // errors of PTSLClient::send_command pass through unchanged.
 #pragma once
@@ -21,43 +18,20 @@
 #include <utility>
 #include <vector>
 
+#include "common/clip_table.h"
 #include "ptsl_client/ptsl_client.h"
 
 namespace velmor {
 
-// One clip on one track, positions in samples from the session start.
-struct ClipRecord {
-    std::string name;      // listed name with a short alphabetic extension cut ("Line_01.L" -> "Line_01")
-    std::string raw_name;  // the name Pro Tools addresses the clip by
-    std::int64_t start = 0;
-    std::int64_t end = 0;
-
-    bool operator==(const ClipRecord&) const = default;
-};
-
-struct TrackClips {
-    std::string track;
-    std::vector<ClipRecord> clips;
-
-    bool operator==(const TrackClips&) const = default;
-};
-
-// The session's clip table: tracks in the order of their first block in the session text, each
-// with its clips in file order. Track names are unique.
-using ClipData = std::vector<TrackClips>;
-
-// The track's clips, or nullptr when the table has no such track.
-const std::vector<ClipRecord>* find_track(const ClipData& clip_data, std::string_view track);
-
 // Channel suffixes Pro Tools appends to the clip and file names of one-file-per-channel media.
 // Compared case-sensitively; none is the end of another, so at most one can match.
-inline constexpr std::array<std::string_view, 20> _CHANNEL_SUFFIXES = {
+inline constexpr std::array<std::string_view, 20> CHANNEL_SUFFIXES = {
     ".L",   ".R",   ".C",   ".Ls", ".Rs", ".LFE", ".Lfe", ".Lrs", ".Rrs", ".Lss",
     ".Rss", ".Ltm", ".Rtm", "_L",  "_R",  "_C",   "_Ls",  "_Rs",  "_LFE", "_Lfe"};
 
 // The suffixes without their leading "." or "_", lower-cased: the twelve channel roles
 // (c, l, r, ls, rs, lfe, lrs, rrs, lss, rss, ltm, rtm) the session text parser recognises.
-extern const std::set<std::string, std::less<>> _CHANNEL_ROLE_TOKENS;
+extern const std::set<std::string, std::less<>> CHANNEL_ROLE_TOKENS;
 
 // Deadline in seconds of each of the two enumeration commands. On large sessions with media on
 // network volumes Pro Tools can take minutes to answer.
@@ -104,7 +78,8 @@ struct ClipFiles {
 
 // Matches one clip name of the clip table: the clip-list names (case ignored) first, then file
 // stems (exact), each first with the whole name and then with its channel suffix cut; the first
-// match is widened to every file sharing its base stem. Nothing when no file matches.
+// match is widened to every file in its folder sharing its base stem. Nothing when no file
+// matches.
 std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const SessionMedia& media);
 
 // Display name -> file group, in clip-table order; the first clip with a display name wins.

@@ -51,6 +51,19 @@ std::string transport_error_text(const grpc::Status& status) {
     return text;
 }
 
+// Every client gets a subchannel pool of its own. With gRPC's global pool a new client shares
+// the connection of the previous, still-alive one to the same address; while Pro Tools is not
+// running that connection sits in reconnect back-off, and the new client's registration then
+// waits for the whole deadline instead of being refused at once.
+// Replies are allowed far beyond gRPC's default 4 MB: the media answer of a film-size session
+// (100,000 file locations) is about 11 MB.
+std::shared_ptr<grpc::Channel> make_channel(const std::string& address) {
+    grpc::ChannelArguments arguments;
+    arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    arguments.SetMaxReceiveMessageSize(MAX_REPLY_BYTES);
+    return grpc::CreateCustomChannel(address, grpc::InsecureChannelCredentials(), arguments);
+}
+
 void set_deadline(grpc::ClientContext& context, std::optional<double> timeout_s) {
     if (!timeout_s) return;
     const double seconds = std::isfinite(*timeout_s) ? std::max(0.0, *timeout_s) : 0.0;
@@ -78,7 +91,7 @@ void PTSLClient::connect(double timeout_s) {
         throw Error("UNAVAILABLE: the Pro Tools scripting service address must be on this computer "
                     "(127.0.0.1, localhost or [::1] with a port), not \"" + address_ + "\"");
     auto impl = std::make_shared<Impl>();
-    impl->channel = grpc::CreateChannel(address_, grpc::InsecureChannelCredentials());
+    impl->channel = make_channel(address_);
     impl->stub = ptsl::PTSL::NewStub(impl->channel);
     {
         std::lock_guard lock(mutex_);
@@ -95,7 +108,8 @@ void PTSLClient::connect(double timeout_s) {
         std::lock_guard lock(mutex_);
         session_id_ = id;
     }
-    std::cout << "✅ Connected! Session ID: " << id << std::endl;
+    // On standard error, so a tool's standard output carries only its own result.
+    std::cerr << "✅ Connected! Session ID: " << id << std::endl;
 }
 
 Json PTSLClient::send_command(std::string_view command_name, const Json& body, std::optional<double> timeout_s) {

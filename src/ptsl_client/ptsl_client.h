@@ -6,25 +6,27 @@
 //
 // Safe to use from several threads at once (the GUI thread and the sort scan worker); hold it
 // by std::shared_ptr, because the connection supervisor replaces it while a worker may still be
-// calling it. Nothing here logs: callers do.
+// calling it. Nothing here logs: callers do; connect() only writes its one registration line
+// to standard error.
 #pragma once
 
 #include <memory>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 
 #include "common/error.h"
+#include "common/json.h"
 
 namespace velmor {
 
-using Json = nlohmann::ordered_json;
-
 inline constexpr int PTSL_VERSION = 2025;
 inline constexpr int PTSL_VERSION_MINOR = 10;
+
+// Largest reply accepted, in bytes: far above the largest session's media answer.
+inline constexpr int MAX_REPLY_BYTES = 512 * 1024 * 1024;
 
 // "host:port" of the scripting service: VELMOR_PTSL_ADDRESS when set, else 127.0.0.1:31416.
 std::string default_ptsl_address();

@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include "common/error.h"
+#include "platform/regular_file.h"
 
 namespace velmor {
 
@@ -21,14 +22,22 @@ std::string text_of(const QString& s) { return s.toStdString(); }
         text_of(what + QStringLiteral(" ") + QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason));
 }
 
+// The whole of a regular file; nullopt for anything else or on a read error. A FIFO in a
+// settings file's place would block the open or the read for ever.
+std::optional<QByteArray> read_regular_file(const QString& path) {
+    QFile file(path);
+    if (!open_regular_file(file, QIODevice::ReadOnly)) return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    return bytes;
+}
+
 }  // namespace
 
 std::optional<Json> read_json_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return std::nullopt;
-    Json parsed = Json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, /*allow_exceptions=*/false);
+    const std::optional<QByteArray> bytes = read_regular_file(path);
+    if (!bytes) return std::nullopt;
+    Json parsed = Json::parse(bytes->constBegin(), bytes->constEnd(), nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) return std::nullopt;
     return parsed;
 }
@@ -38,6 +47,11 @@ void write_text_atomically(const QString& path, const QByteArray& bytes) {
     if (!QDir().mkpath(folder))
         throw Error(
             text_of(QStringLiteral("Could not create the folder ") + QDir::toNativeSeparators(folder)));
+
+    // QSaveFile's rename would replace whatever has the name, a FIFO or a device included.
+    if (file_kind(path) == FileKind::Other)
+        fail(QStringLiteral("Could not write"), path,
+             QStringLiteral("it is not a regular file (a named pipe, device or socket)"));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("Could not write"), path, file.errorString());
@@ -51,7 +65,8 @@ void write_text_atomically(const QString& path, const QByteArray& bytes) {
 }
 
 QString keep_unreadable_copy(const QString& path) {
-    if (!QFileInfo::exists(path) || read_json_file(path)) return {};
+    // Only a regular file has contents to keep; anything else is refused by the write.
+    if (file_kind(path) != FileKind::Regular || read_json_file(path)) return {};
     // A file that exists but cannot even be opened cannot be copied either; that is reported
     // below, and the caller's write would fail the same way.
     const QString stem =

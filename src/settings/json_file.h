@@ -6,13 +6,11 @@
 
 #include <QByteArray>
 #include <QString>
-#include <nlohmann/json.hpp>
 #include <optional>
 
-namespace velmor {
+#include "common/json.h"
 
-// Same alias as ptsl_client.h: key order is part of our files' meaning.
-using Json = nlohmann::ordered_json;
+namespace velmor {
 
 // The parsed file, or nullopt when it is missing, unreadable or not valid JSON. Never throws.
 std::optional<Json> read_json_file(const QString& path);

@@ -6,12 +6,10 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "velmor/update/update_checker.h"
-#include "velmor/update/update_thread.h"
 #include "velmor/widgets/naming_convention_builder.h"
 
 namespace velmor {
@@ -99,18 +97,13 @@ MainWindow::MainWindow() {
 MainWindow::~MainWindow() { _stop_update_check(); }
 
 void MainWindow::_start_update_check() {
-    _update_thread = new QThread(this);
-    _update_checker = new UpdateChecker();
-    connect(_update_checker, &UpdateChecker::update_available, this, &MainWindow::_show_update_banner,
+    auto* checker = new UpdateChecker();
+    connect(checker, &UpdateChecker::update_available, this, &MainWindow::_show_update_banner,
             Qt::QueuedConnection);
-    start_update_check(_update_thread, _update_checker);
+    _update_thread.start(checker, &UpdateChecker::check);
 }
 
-void MainWindow::_stop_update_check() {
-    if (!_update_thread) return;
-    stop_update_check(_update_thread);
-    _update_thread = nullptr;
-}
+void MainWindow::_stop_update_check() { _update_thread.stop(UPDATE_THREAD_STOP_WAIT_MS); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     _stop_update_check();

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "common/worker_thread.h"
 #include "ptsl_client/current_client.h"
+#include "velmor/actions/pro_tools_link.h"
 #include "velmor/naming/naming_inputs.h"
 
 class QCheckBox;
@@ -27,7 +29,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
-class QThread;
 class QTimer;
 class QVBoxLayout;
 class QWidget;
@@ -37,7 +38,6 @@ namespace velmor {
 class AutoWidthComboBox;
 class NamingConventionBuilder;
 class PTSLClient;
-class UpdateChecker;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -57,6 +57,8 @@ public:
     bool _ensure_pt_connection();
     // Records a new connection state and shows it; does nothing when the state is unchanged.
     void _apply_pt_status(bool connected);
+    // The link features hold instead of the window: the three operations above, bound to it.
+    ProToolsLink pro_tools_link();
 
     // Writes `tooltip` (when not empty) to the log and shows it in the status line in
     // `hex_color`.
@@ -194,8 +196,7 @@ private:
     CurrentClient client;
     bool _pt_connected = false;
     QString _update_url;
-    QThread* _update_thread = nullptr;
-    UpdateChecker* _update_checker = nullptr;
+    WorkerThread _update_thread;
 };
 
 }  // namespace velmor

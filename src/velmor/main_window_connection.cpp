@@ -46,6 +46,11 @@ void MainWindow::try_connect() {
     }
 }
 
+ProToolsLink MainWindow::pro_tools_link() {
+    return {[this] { return client.get(); }, [this] { return _ensure_pt_connection(); },
+            [this](bool connected) { _apply_pt_status(connected); }};
+}
+
 bool MainWindow::_ensure_pt_connection() {
     if (!_pt_connected) try_connect();
     return _pt_connected;

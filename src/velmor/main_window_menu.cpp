@@ -13,6 +13,7 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "platform/reveal.h"
+#include "velmor/actions/console_log.h"
 #include "velmor/eula_dialog.h"
 #include "velmor/main_window.h"
 #include "velmor/update/about_dialog.h"
@@ -64,10 +65,6 @@ void MainWindow::_show_update_banner(const QString& version, const QString& url)
     _update_banner->show();
 }
 
-void MainWindow::_log(const QString& msg, const char* level) {
-    std::fputs((msg + '\n').toUtf8().constData(), stdout);
-    std::fflush(stdout);
-    log(msg, level);
-}
+void MainWindow::_log(const QString& msg, const char* level) { velmor::_log(msg, level); }
 
 }  // namespace velmor

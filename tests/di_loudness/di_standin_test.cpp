@@ -166,7 +166,7 @@ protected:
     };
     // `audio` is `clean` with something mixed in; the clean speech says which blocks hold speech.
     static Rates rates(const std::vector<float>& audio, const std::vector<float>& clean) {
-        const std::vector<bool> flags = _DI().classify(audio);
+        const std::vector<bool> flags = DI().classify(audio);
         const std::vector<bool> truth = speech_blocks(clean);
         EXPECT_EQ(flags.size(), truth.size());
         int speech = 0, hit = 0, other = 0, flagged = 0;
@@ -272,7 +272,7 @@ TEST_F(DiStandinSpeech, OneWordLinesAreFlagged) {
 
 // Share of the blocks of `audio` flagged as speech, in %, printed with `name`.
 double flagged_percent(const char* name, const std::vector<float>& audio) {
-    const std::vector<bool> flags = _DI().classify(audio);
+    const std::vector<bool> flags = DI().classify(audio);
     const double share = 100.0 * std::count(flags.begin(), flags.end(), true) / double(flags.size());
     std::cout << "[ measured ] " << name << ": " << share << " % of " << flags.size() << " blocks flagged\n";
     return share;
@@ -321,10 +321,10 @@ TEST_F(DiStandinSpeech, InstancesOnThreadsDecideAsTheyDoAlone) {
     for (std::size_t n = 0; n < mix.size(); ++n) mix[n] += pink[n];
     const std::vector<std::vector<float>*> inputs = {speech_, &mix, speech_, &mix};
     std::vector<std::vector<bool>> alone;
-    for (auto* in : inputs) alone.push_back(_DI().classify(*in));
+    for (auto* in : inputs) alone.push_back(DI().classify(*in));
     std::vector<std::future<std::vector<bool>>> together;
     for (auto* in : inputs)
-        together.push_back(std::async(std::launch::async, [in] { return _DI().classify(*in); }));
+        together.push_back(std::async(std::launch::async, [in] { return DI().classify(*in); }));
     for (std::size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(together[i].get(), alone[i]) << i;
 }
 

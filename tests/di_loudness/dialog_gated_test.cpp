@@ -220,7 +220,7 @@ protected:
     }
     std::string write(const std::string& name, const std::vector<std::vector<float>>& channels,
                       int rate = kRate) {
-        test::write_wav(path(name), channels, rate);
+        test::write_audio(path(name), channels, rate);
         return path(name);
     }
     QTemporaryDir dir_;

@@ -74,7 +74,7 @@ TEST(LibdiLoad, RacingThreadsLoadItOnceAndKeepIt) {
     // Kept for the rest of the process: the file is no longer needed.
     ASSERT_TRUE(QFile::remove(copy));
     EXPECT_EQ(&_get_lib(), seen[0]);
-    EXPECT_NO_THROW(_DI());
+    EXPECT_NO_THROW(DI());
     EXPECT_EQ(_libdi_load_count(), 1u);
 }
 

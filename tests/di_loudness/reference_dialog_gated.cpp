@@ -86,10 +86,10 @@ DialogGatedResult reference_dialog_gated(const std::vector<DialogChannel>& chann
         std::vector<float> average(p.m);
         for (std::size_t n = 0; n < p.m; ++n)
             average[n] = (p.detection[0]->samples[n] + p.detection[1]->samples[n]) / 2.0f;
-        flags = _DI().classify(average);
+        flags = DI().classify(average);
     } else {
         std::vector<std::vector<bool>> all;
-        for (const DialogChannel* ch : p.detection) all.push_back(_DI().classify(cut(ch->samples, p.m)));
+        for (const DialogChannel* ch : p.detection) all.push_back(DI().classify(cut(ch->samples, p.m)));
         std::size_t shortest = all.front().size();
         for (const auto& f : all) shortest = std::min(shortest, f.size());
         flags.assign(shortest, false);

@@ -1,5 +1,5 @@
 // A straightforward whole-array dialog-gated loudness, written step by step from the algorithm
-// (every channel whole in memory, its own biquad loop, flags from _DI::classify), for checking
+// (every channel whole in memory, its own biquad loop, flags from DI::classify), for checking
 // the streaming meter against on short signals.
 #pragma once
 

@@ -2,8 +2,6 @@
 // vectors, their output read back with libsndfile.
 #include "test_audio.h"
 
-#include <sndfile.h>
-
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -29,15 +27,7 @@ void run(const QString& program, const QStringList& arguments) {
 }
 
 std::vector<float> read_first_channel(const QString& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (file == nullptr) throw std::runtime_error("cannot read " + path.toStdString());
-    std::vector<float> interleaved(static_cast<std::size_t>(info.frames * info.channels));
-    const sf_count_t read = sf_readf_float(file, interleaved.data(), info.frames);
-    sf_close(file);
-    std::vector<float> out(static_cast<std::size_t>(read));
-    for (sf_count_t i = 0; i < read; ++i) out[i] = interleaved[i * info.channels];
-    return out;
+    return read_audio(QFile::encodeName(path).toStdString()).at(0);
 }
 
 }  // namespace
@@ -204,23 +194,6 @@ void set_rms(std::vector<float>& x, double rms) {
     const double now = rms_of(x.data(), x.size());
     if (now <= 0.0) return;
     for (float& v : x) v = static_cast<float>(v * rms / now);
-}
-
-void write_wav(const std::string& path, const std::vector<std::vector<float>>& channels, int sample_rate) {
-    SF_INFO info{};
-    info.samplerate = sample_rate;
-    info.channels = static_cast<int>(channels.size());
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (file == nullptr) throw std::runtime_error("cannot write " + path);
-    const std::size_t frames = channels.empty() ? 0 : channels[0].size();
-    std::vector<float> interleaved(frames * channels.size());
-    for (std::size_t n = 0; n < frames; ++n)
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            interleaved[n * channels.size() + c] = channels[c][n];
-    const sf_count_t written = sf_writef_float(file, interleaved.data(), static_cast<sf_count_t>(frames));
-    sf_close(file);
-    if (written != static_cast<sf_count_t>(frames)) throw std::runtime_error("short write to " + path);
 }
 
 }  // namespace velmor::test

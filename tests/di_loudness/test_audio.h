@@ -1,7 +1,7 @@
 // Sound material for the dialog-gated loudness tests, made in the test: spoken sentences from
 // espeak-ng (resampled to 48 kHz by sox without dither, so repeatable), white and pink noise,
-// synthesised sustained chords, plucked notes and drums, tones, and WAV files written with
-// libsndfile.
+// synthesised sustained chords, plucked notes and drums, and tones. Files are written with the
+// shared fixture writer (audio_fixture.h).
 #pragma once
 
 #include <QString>
@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "audio_fixture.h"
 
 namespace velmor::test {
 
@@ -45,8 +47,5 @@ std::vector<float> sine(std::size_t frames, double frequency_hz, double amplitud
 // Scales `x` so that its root mean square is `rms`.
 void set_rms(std::vector<float>& x, double rms);
 double rms_of(const float* x, std::size_t n);
-
-// Writes planar channels (equal lengths) as a 32-bit float WAV file. Throws on failure.
-void write_wav(const std::string& path, const std::vector<std::vector<float>>& channels, int sample_rate);
 
 }  // namespace velmor::test

@@ -1,5 +1,4 @@
 // The diagnostics log: entry format, trimming, folder handling, failure silence and threads.
-#include "file_bytes.h"
 #include "diagnostics_log/diagnostics_log.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "blocking_fifo.h"
+#include "file_bytes.h"
 #include "temp_env.h"
 
 namespace velmor {
@@ -20,8 +21,6 @@ namespace {
 
 using test::read_bytes;
 using test::write_bytes;
-
-
 
 // Physical lines of the log, without their line feeds.
 QList<QByteArray> log_lines() {
@@ -110,12 +109,12 @@ TEST_F(LogTest, TrimmingEdges) {
     };
     const Case cases[] = {
         // 2500 × 401 = 1002500 bytes: over the limit with more than 2000 lines.
-        {"over the limit, many lines", 2500, 401, _MAX_LINES + 1, 500},
+        {"over the limit, many lines", 2500, 401, MAX_LINES + 1, 500},
         // 2500 × 400 = 1000000 bytes exactly: not read at all.
         {"exactly the limit", 2500, 400, 2501, 0},
         // 1000 × 1001 = 1001000 bytes: over the limit but only 1000 lines.
         {"over the limit, few lines", 1000, 1001, 1001, 0},
-        // 2000 × 501 = 1002000 bytes: exactly _MAX_LINES lines are all kept.
+        // 2000 × 501 = 1002000 bytes: exactly MAX_LINES lines are all kept.
         {"over the limit, exactly 2000 lines", 2000, 501, 2001, 0},
     };
     for (const Case& c : cases) {
@@ -142,7 +141,7 @@ TEST_F(LogTest, TrimmingReplacesUndecodableBytesAndHandlesAMissingFinalLineFeed)
 
     const QList<QByteArray> lines = log_lines();
     // The torn last line and the new entry share a physical line, as plain appending gives.
-    ASSERT_EQ(lines.size(), _MAX_LINES);
+    ASSERT_EQ(lines.size(), MAX_LINES);
     EXPECT_TRUE(lines.front().startsWith("line 100 "));
     EXPECT_TRUE(lines.back().contains("\xEF\xBF\xBD"));
     EXPECT_TRUE(lines.back().endsWith("] [INFO] next"));
@@ -172,6 +171,20 @@ TEST_F(LogTest, ReadLogText) {
     EXPECT_EQ(read_log_text(), "(no diagnostics recorded yet)");
     write_bytes(log_file_path(), "[2026-03-01 09:05:07] [INFO] caf\xc3\xa9 \xff\xfe end\n");
     EXPECT_EQ(read_log_text(), QString::fromUtf8("[2026-03-01 09:05:07] [INFO] café \uFFFD\uFFFD end\n"));
+}
+
+TEST_F(LogTest, FifoInTheLogsPlaceIsNeverOpenedForGood) {
+    // Opening a FIFO blocks until someone opens its other end: logging would hang for ever.
+    test::make_fifo(log_file_path());
+    QString text;
+    const bool prompt = test::finishes_within(log_file_path(), std::chrono::seconds(5), [&] {
+        log("lost quietly", "warning");
+        log_startup("1.0.0");
+        text = read_log_text();
+    });
+    EXPECT_TRUE(prompt) << "logging blocked on a FIFO";
+    EXPECT_EQ(text, "(no diagnostics recorded yet)");
+    EXPECT_TRUE(test::is_fifo(log_file_path()));
 }
 
 TEST_F(LogTest, ConcurrentEntriesStayWhole) {

@@ -1,5 +1,4 @@
 // The agreement record: what counts as acceptance, and the exact bytes accept() writes.
-#include "file_bytes.h"
 #include "eula_manager/eula_manager.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,9 @@
 #include <QRegularExpression>
 #include <QSysInfo>
 
+#include "blocking_fifo.h"
 #include "common/error.h"
+#include "file_bytes.h"
 #include "temp_env.h"
 
 namespace velmor {
@@ -19,8 +20,6 @@ using test::read_bytes;
 using test::write_bytes;
 
 using namespace std::chrono;
-
-
 
 // 2026-01-05T09:30:12 UTC plus `micros`.
 system_clock::time_point moment(long long micros) {
@@ -122,6 +121,27 @@ TEST_F(EulaManagerTest, AcceptReplacesAnOldRecordAndKeepsAnUnreadableOne) {
     EXPECT_FALSE(EulaManager().is_accepted());
     EulaManager().accept();
     EXPECT_TRUE(EulaManager().is_accepted());
+}
+
+TEST_F(EulaManagerTest, FifoRecordIsNotAcceptedAndNotReplaced) {
+    // Opening a FIFO blocks until someone opens its other end: start-up would hang for ever.
+    const QString record = EulaManager::record_path();
+    test::make_fifo(record);
+    bool accepted = true;
+    bool refused = false;
+    const bool prompt = test::finishes_within(record, std::chrono::seconds(5), [&] {
+        accepted = EulaManager().is_accepted();
+        try {
+            EulaManager().accept();
+        } catch (const Error&) {
+            refused = true;
+        }
+    });
+    EXPECT_TRUE(prompt) << "blocked on a FIFO";
+    EXPECT_FALSE(accepted);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(test::is_fifo(record));
+    EXPECT_EQ(QDir(support.path()).entryList({"eula.json.*"}, QDir::Files).size(), 0);
 }
 
 TEST(EulaManagerFailure, UnwritableFolderThrowsOurError) {

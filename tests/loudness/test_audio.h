@@ -1,13 +1,13 @@
-// Audio fixtures for the loudness tests: generated signals written with libsndfile into a
-// temporary folder, and small helpers to describe them.
+// Audio fixtures for the loudness tests: generated signals, written with the shared fixture
+// writer into a temporary folder, and small helpers to describe them.
 #pragma once
-
-#include <sndfile.h>
 
 #include <QTemporaryDir>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "audio_fixture.h"
 
 namespace velmor::test {
 
@@ -22,13 +22,6 @@ std::vector<float> white_noise(double rms, double seconds, std::uint32_t seed, i
 std::vector<float> pink_noise(double rms, double seconds, std::uint32_t seed, int rate = kRate);
 // Peak level in dBFS to amplitude.
 double db_to_amplitude(double db);
-
-// Writes planar channels (equal lengths) as one file. `format` e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_24.
-void write_audio(const std::string& path, const std::vector<std::vector<float>>& channels, int rate = kRate,
-                 int format = SF_FORMAT_WAV | SF_FORMAT_FLOAT);
-
-// Reads a whole file as planar floats, full scale 1.0.
-std::vector<std::vector<float>> read_audio(const std::string& path, int* rate = nullptr);
 
 // A temporary folder; path(name) gives a file inside it.
 class AudioDir {

@@ -18,7 +18,7 @@
 #include "velmor/naming/edl_header.h"
 #include "velmor/naming/edl_parser.h"
 #include "velmor/naming/naming_model.h"
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 namespace velmor {
 namespace {

@@ -58,10 +58,8 @@ Output ptsl_call(const QString& address, const QStringList& args) {
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
 }
 
-Json printed_json(const std::string& out) {
-    const size_t brace = out.find('{');
-    return brace == std::string::npos ? Json() : Json::parse(out.substr(brace));
-}
+// Standard output is the result alone; the registration line goes to standard error.
+Json printed_json(const std::string& out) { return Json::parse(out); }
 
 TEST(DemoRoundTrip, PtslCallTalksToTheStandinServingTheDemo) {
     QTemporaryDir dir;
@@ -71,7 +69,7 @@ TEST(DemoRoundTrip, PtslCallTalksToTheStandinServingTheDemo) {
 
     Output run = ptsl_call(standin.address(), {"CId_GetSessionName"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("✅ Connected! Session ID: ", 0), 0u) << run.out;
+    EXPECT_EQ(run.err.rfind("✅ Connected! Session ID: ", 0), 0u) << run.err;
     EXPECT_EQ(printed_json(run.out)["session_name"], "Velmor Demo");
 
     // Every channel file of the stereo music clip is its own clip-list entry.
@@ -91,7 +89,7 @@ TEST(DemoRoundTrip, PtslCallTalksToTheStandinServingTheDemo) {
 
     run = ptsl_call(standin.address(), {"CId_RenameTargetClip", R"({"clip_name": "Nope", "new_name": "X"})"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.rfind("PTSL Error: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nPTSL Error: "), std::string::npos) << run.err;  // after the registration line
 }
 
 }  // namespace

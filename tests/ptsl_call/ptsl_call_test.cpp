@@ -30,18 +30,16 @@ CallResult ptsl_call(const QStringList& args) {
     return run;
 }
 
-Json printed_json(const std::string& out) {
-    // The first line is the registration banner; the JSON follows.
-    const size_t brace = out.find('{');
-    return brace == std::string::npos ? Json() : Json::parse(out.substr(brace));
-}
+// Standard output is the result alone, as `ptsl-call … | jq` needs: parsing all of it fails on
+// anything printed before or after the JSON.
+Json printed_json(const std::string& out) { return Json::parse(out); }
 
 TEST(PtslCall, RegistersSendsAndPrintsTheResult) {
     IndependentPtslServer server;
     server.set_answer(42, {R"({"session_name":"Reel 2 ✓"})"});
     const CallResult run = ptsl_call({"--address", QString::fromStdString(server.address()), "CId_GetSessionName"});
     ASSERT_EQ(run.exit_code, 0) << run.err;
-    EXPECT_NE(run.out.find("✅ Connected! Session ID: indep-7"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err, "✅ Connected! Session ID: indep-7\n");
     EXPECT_EQ(printed_json(run.out)["session_name"], "Reel 2 ✓");
 
     const auto seen = server.seen();
@@ -102,7 +100,8 @@ TEST(PtslCall, WarningsArePrintedAndErrorsFail) {
     server.set_answer(17, {"", R"({"errors":[{"command_error_message":"No session is open","is_warning":false}]})"});
     run = ptsl_call({"--address", QString::fromStdString(server.address()), "CId_CloseSession"});
     EXPECT_EQ(run.exit_code, 1);
-    EXPECT_EQ(run.err.rfind("PTSL Error: ", 0), 0u) << run.err;
+    // The registration line, then the refusal.
+    EXPECT_EQ(run.err.rfind("✅ Connected! Session ID: indep-7\nPTSL Error: ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("No session is open"), std::string::npos);
 }
 

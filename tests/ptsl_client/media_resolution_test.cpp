@@ -42,7 +42,7 @@ Json clip_list(std::initializer_list<std::pair<const char*, const char*>> name_a
 TEST(MediaResolution, ChannelRoleTokensComeFromTheSuffixes) {
     const std::set<std::string, std::less<>> want{"c",   "l",   "r",   "ls",  "rs",  "lfe",
                                                   "lrs", "rrs", "lss", "rss", "ltm", "rtm"};
-    EXPECT_EQ(_CHANNEL_ROLE_TOKENS, want);
+    EXPECT_EQ(CHANNEL_ROLE_TOKENS, want);
 }
 
 TEST(MediaResolution, StripChannelSuffix) {
@@ -182,15 +182,24 @@ TEST(MediaResolution, ClipToFileLookup) {
          file_locations({{"a", "/m/Kick.wav"}}), clip_list({{"Snare", "a"}}), "Snare",
          ClipFiles{"Snare", {"/m/Kick.wav"}}},
         // Plain code-point order: capitals before small letters, U+FF21 before U+1F3AC (UTF-16
-        // units would put the emoji's surrogates first).
+        // units would put the emoji's surrogates first). The extensions differ, so that one
+        // folder holds the whole group.
         {"groups sorted by code point",
-         file_locations({{"a", "/m/a/Dx.L.wav"},
-                         {"b", "/m/B/Dx.R.wav"},
-                         {"c", "/m/\U0001F3AC/Dx.C.wav"},
-                         {"d", "/m/\uFF21/Dx.Ls.wav"}}),
-         clip_list({}), "Dx",
-         ClipFiles{"Dx",
-                   {"/m/B/Dx.R.wav", "/m/a/Dx.L.wav", "/m/\uFF21/Dx.Ls.wav", "/m/\U0001F3AC/Dx.C.wav"}}},
+         file_locations({{"a", "/m/Dx.a"}, {"b", "/m/Dx.B"}, {"c", "/m/Dx.\U0001F3AC"}, {"d", "/m/Dx.\uFF21"}}),
+         clip_list({}), "Dx", ClipFiles{"Dx", {"/m/Dx.B", "/m/Dx.a", "/m/Dx.\uFF21", "/m/Dx.\U0001F3AC"}}},
+        // Files of one base stem in different folders belong to different clips.
+        {"two sessions' files of one name are two clips",
+         file_locations({{"a", "/Shows/Ep1/Audio Files/Dx_01.wav"}, {"b", "/Shows/Ep2/Audio Files/Dx_01.wav"}}),
+         clip_list({}), "Dx_01", ClipFiles{"Dx_01", {"/Shows/Ep1/Audio Files/Dx_01.wav"}}},
+        {"channel files are gathered in the matched file's folder only",
+         file_locations({{"a", "/s1/Dialog.L.wav"},
+                         {"b", "/s1/Dialog.R.wav"},
+                         {"c", "/s2/Dialog.L.wav"},
+                         {"d", "/s2/Dialog.R.wav"}}),
+         clip_list({{"Dialog.L", "c"}}), "Dialog.L", ClipFiles{"Dialog", {"/s2/Dialog.L.wav", "/s2/Dialog.R.wav"}}},
+        {"a subfolder or a folder with a longer name is another folder",
+         file_locations({{"a", "/m/Fx.L.wav"}, {"b", "/m/Old/Fx.R.wav"}, {"c", "/mm/Fx.C.wav"}}), clip_list({}),
+         "Fx", ClipFiles{"Fx", {"/m/Fx.L.wav"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -222,8 +231,8 @@ TEST(MediaResolution, ResolvedMapAndStatistics) {
 
     ASSERT_EQ(resolved.size(), 2u);
     EXPECT_EQ(resolved[0].display_name, "Dialog");
-    // Widening gathers every file of the stem, in any folder.
-    EXPECT_EQ(resolved[0].files, (PathList{"/m/Dialog.L.wav", "/m/Dialog.R.wav", "/m/Other/Dialog.wav"}));
+    // Widening gathers the files of the stem in the matched file's folder, not "/m/Other".
+    EXPECT_EQ(resolved[0].files, (PathList{"/m/Dialog.L.wav", "/m/Dialog.R.wav"}));
     EXPECT_EQ(resolved[1].display_name, "Music");
     EXPECT_EQ(resolved[1].files, PathList{"/m/Music.wav"});
 

@@ -159,6 +159,43 @@ TEST(PtslClient, NothingListeningFailsAtOnceWithUnavailable) {
     EXPECT_EQ(client.session_id(), "");
 }
 
+TEST(PtslClient, RepeatedAttemptsAgainstAClosedPortEachFailAtOnce) {
+    // What the window's supervision does while Pro Tools is not running: a new client for every
+    // attempt, the previous one disconnected only after the new one has tried. Attempts back to
+    // back are the quickest way into the old connection's reconnect back-off.
+    const std::string address = "127.0.0.1:" + std::to_string(free_port());
+    std::shared_ptr<PTSLClient> previous;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto fresh = std::make_shared<PTSLClient>(address);
+        const auto start = std::chrono::steady_clock::now();
+        const std::string text = failure_text([&] { fresh->connect(5.0); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1s) << text;
+        EXPECT_EQ(text.rfind("UNAVAILABLE: ", 0), 0u) << text;
+        if (previous) previous->disconnect();
+        previous = fresh;
+    }
+}
+
+TEST(PtslClient, RepliesLargerThanFourMegabytesArrive) {
+    // The media answer of a film-size session: 100,000 file locations, about 11 MB.
+    Json body = Json::object();
+    Json& list = body["file_locations"] = Json::array();
+    for (int i = 0; i < 100'000; ++i)
+        list.push_back({{"path", "/Volumes/Media/Film/Audio Files/Reel_" + std::to_string(i) + ".L.wav"},
+                        {"file_id", "id-" + std::to_string(i)},
+                        {"info", {{"is_online", true}}}});
+    const std::string text = body.dump();
+    ASSERT_GT(text.size(), 8u << 20);
+    FakePtslServer server;
+    server.set_handler([&](const ptsl::Request&) { return FakePtslServer::Answer{text}; });
+    PTSLClient client(server.address());
+    client.connect();
+    const Json answer = client.send_command("CId_GetFileLocation", Json::object(), 60);
+    ASSERT_EQ(answer["file_locations"].size(), 100'000u);
+    EXPECT_EQ(answer["file_locations"][99'999]["file_id"], "id-99999");
+}
+
 TEST(PtslClient, DeadlinePassedNamesTheStatusCode) {
     FakePtslServer server;
     PTSLClient client(server.address());

@@ -1,5 +1,4 @@
 // Settings files: silent reads, atomic writes, and no silent loss of a file we could not read.
-#include "file_bytes.h"
 #include "settings/json_file.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +8,15 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "blocking_fifo.h"
 #include "common/error.h"
+#include "file_bytes.h"
 
 namespace velmor {
 namespace {
 
 using test::read_bytes;
 using test::write_bytes;
-
-
 
 QStringList unreadable_copies(const QString& folder) {
     return QDir(folder).entryList({"*.unreadable-*"}, QDir::Files, QDir::Name);
@@ -105,6 +104,36 @@ TEST_F(JsonFileTest, ReadableOrMissingFileIsNotCopied) {
     write_settings_file(path(), "{\"v\": 2}");  // valid before
     EXPECT_TRUE(unreadable_copies(tmp.path()).isEmpty());
     EXPECT_EQ(read_bytes(path()), "{\"v\": 2}");
+}
+
+TEST_F(JsonFileTest, FifoIsNeitherReadNorReplaced) {
+    // Opening a FIFO blocks until someone opens its other end; a settings file must never do that.
+    test::make_fifo(path());
+    std::optional<Json> read;
+    std::string write_error;
+    const bool prompt = test::finishes_within(path(), std::chrono::seconds(5), [&] {
+        read = read_json_file(path());
+        try {
+            write_settings_file(path(), "{}");
+        } catch (const Error& e) {
+            write_error = e.what();
+        }
+    });
+    EXPECT_TRUE(prompt) << "blocked on a FIFO";
+    EXPECT_FALSE(read);
+    EXPECT_NE(write_error.find("presets.json: it is not a regular file"), std::string::npos) << write_error;
+    EXPECT_TRUE(test::is_fifo(path()));
+    EXPECT_TRUE(unreadable_copies(tmp.path()).isEmpty());
+}
+
+TEST_F(JsonFileTest, SymbolicLinkToARegularFileIsReadAndWrittenThrough) {
+    const QString target = tmp.filePath("real.json");
+    write_bytes(target, "{\"v\": 1}");
+    ASSERT_TRUE(QFile::link(target, path()));
+    ASSERT_TRUE(read_json_file(path()));
+    write_settings_file(path(), "{\"v\": 2}");
+    EXPECT_EQ(read_bytes(target), "{\"v\": 2}");
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
 }
 
 }  // namespace

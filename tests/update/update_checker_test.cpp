@@ -15,11 +15,11 @@
 #include <atomic>
 #include <memory>
 
+#include "common/worker_thread.h"
 #include "local_https_server.h"
 #include "temp_env.h"
 #include "test_certificates.h"
 #include "velmor/update/tls_ca_bundle.h"
-#include "velmor/update/update_thread.h"
 
 using velmor::UpdateChecker;
 using velmor::UpdateSettings;
@@ -56,7 +56,6 @@ private slots:
     void stops_promptly_while_a_request_hangs();
     void trusts_exactly_the_bundle();
     void announcement_arrives_on_the_receivers_thread();
-    void a_thread_that_outlives_the_wait_is_abandoned_not_destroyed();
     void installed_trust_applies_to_every_request();
 
 private:
@@ -207,18 +206,17 @@ void UpdateCheckerTest::stops_promptly_while_a_request_hangs() {
     settings.update_host = server.start();
     settings.ca_bundle_path = certs_->trusted().ca_pem;
 
-    auto* thread = new QThread;
+    velmor::WorkerThread worker;
     auto* checker = new UpdateChecker(settings);
     QSignalSpy spy(checker, &UpdateChecker::update_available);
-    velmor::start_update_check(thread, checker);
+    worker.start(checker, &UpdateChecker::check);
     QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), 1, 2000);  // the request is in flight
 
     QElapsedTimer clock;
     clock.start();
-    QVERIFY(velmor::stop_update_check(thread));
+    QVERIFY(worker.stop(velmor::UPDATE_THREAD_STOP_WAIT_MS));
     QVERIFY2(clock.elapsed() < 1000, QByteArray::number(clock.elapsed()));
     QVERIFY(spy.isEmpty());
-    delete thread;
 }
 
 void UpdateCheckerTest::trusts_exactly_the_bundle() {
@@ -248,39 +246,19 @@ void UpdateCheckerTest::announcement_arrives_on_the_receivers_thread() {
 
     QThread* receiver_thread = nullptr;
     QString version;
-    auto* thread = new QThread;
+    velmor::WorkerThread worker;
     auto* checker = new UpdateChecker(settings);
     connect(checker, &UpdateChecker::update_available, this, [&](const QString& v, const QString&) {
         receiver_thread = QThread::currentThread();
         version = v;
     });
-    velmor::start_update_check(thread, checker);
+    worker.start(checker, &UpdateChecker::check);
     QTRY_COMPARE_WITH_TIMEOUT(version, QStringLiteral("1.0.1"), 5000);
     QCOMPARE(receiver_thread, QThread::currentThread());
 
     QPointer<UpdateChecker> gone(checker);
-    QVERIFY(velmor::stop_update_check(thread));
+    QVERIFY(worker.stop());
     QTRY_VERIFY(gone.isNull());  // the checker goes with its thread
-    delete thread;
-}
-
-void UpdateCheckerTest::a_thread_that_outlives_the_wait_is_abandoned_not_destroyed() {
-    QObject owner;
-    auto* thread = new QThread(&owner);
-    QPointer<QThread> watch(thread);
-    std::atomic<bool> release{false};
-    connect(
-        thread, &QThread::started, thread,
-        [&release] {
-            while (!release) QThread::msleep(5);  // stuck outside any event loop
-        },
-        Qt::DirectConnection);
-    thread->start();
-
-    QVERIFY(!velmor::stop_update_check(thread, 100));
-    QVERIFY(thread->parent() == nullptr);  // destroying the owner leaves the running thread alone
-    release = true;
-    QTRY_VERIFY(watch.isNull());  // and it deletes itself once it ends
 }
 
 void UpdateCheckerTest::installed_trust_applies_to_every_request() {

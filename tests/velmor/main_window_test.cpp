@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -70,6 +71,8 @@ private slots:
     void frame_has_fixed_geometry_and_controls();
     void status_follows_the_service_with_one_log_line_per_change();
     void losing_the_link_disables_apply_for_good();
+    void supervision_steps_fail_at_once_while_nothing_listens();
+    void link_value_acts_on_the_window();
     void replaced_client_stays_alive_for_its_holder();
     void rows_area_fits_the_window_height();
     void highlight_toggles_inputs_and_groups();
@@ -183,6 +186,38 @@ void MainWindowTest::status_follows_the_service_with_one_log_line_per_change() {
     server->stop();
     QTRY_COMPARE_WITH_TIMEOUT(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."), 6000);
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 2);
+}
+
+void MainWindowTest::supervision_steps_fail_at_once_while_nothing_listens() {
+    MainWindow window;  // its first attempt already failed against the closed port
+    // Steps back to back, as two overdue timer ticks run, and with a pause between them. Each
+    // makes a new client while the previous one is still alive; a refused connection must be
+    // reported at once, not after the 5 s registration deadline.
+    for (int step = 0; step < 6; ++step) {
+        if (step == 3) QTest::qWait(1100);  // past gRPC's first reconnect back-off
+        QElapsedTimer clock;
+        clock.start();
+        window.try_connect();
+        QVERIFY2(clock.elapsed() < 1000,
+                 qPrintable(QString("step %1 took %2 ms").arg(step).arg(clock.elapsed())));
+        QVERIFY(!window.pt_connected());
+    }
+}
+
+void MainWindowTest::link_value_acts_on_the_window() {
+    auto server = std::make_unique<StandinServer>();
+    server->start(session_path_.toStdString());
+    point_at(server->address());
+
+    MainWindow window;
+    const ProToolsLink link = window.pro_tools_link();
+    QVERIFY(link.current_client() == window.current_client());
+    QVERIFY(link.ensure_connected());
+    link.set_connected(false);
+    QCOMPARE(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
+    QVERIFY(link.ensure_connected());  // a fresh attempt, and the header follows
+    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    server->stop();
 }
 
 void MainWindowTest::losing_the_link_disables_apply_for_good() {

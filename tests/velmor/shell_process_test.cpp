@@ -1,11 +1,13 @@
 // Whole-process behaviour of the shell, run in a child (velmor_shell_probe): one crash gives one
 // log entry and the process still ends abnormally; declining the agreement ends start-up with
-// code 0 and no main window; accepting records it and opens the main window.
+// code 0 and no main window; accepting records it and opens the main window; a FIFO where a
+// file is expected never hangs start-up.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -151,6 +153,38 @@ TEST_F(ShellProcessTest, AcceptingRecordsItOpensTheMainWindowAndIsNotAskedAgain)
     ASSERT_GT(second_launch, 0);
     for (const QString& entry : all.mid(second_launch))
         EXPECT_FALSE(entry.contains("EULA")) << entry.toStdString();
+}
+
+TEST_F(ShellProcessTest, FifoInPlaceOfTheRecordOrTheLogDoesNotHangStartUp) {
+    // Opening a FIFO blocks until someone opens its other end. The agreement is then asked again
+    // (its record cannot be read or replaced) and the log stays silent; start-up goes on.
+    struct Case {
+        const char* fifo;
+        const char* logged;  // an entry expected in the log ("" = none: the log is the FIFO)
+    };
+    const Case cases[] = {
+        {"eula.json",
+         "[WARNING] Could not record the agreement (it will be asked for again at the next start): "},
+        {"diagnostics.log", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        for (const char* name : {"eula.json", "diagnostics.log"}) QFile::remove(support.filePath(name));
+        const QString fifo = support.filePath(c.fifo);
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+
+        const ProbeRun run = run_probe("startup-accept");
+        EXPECT_EQ(run.status, QProcess::NormalExit);
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains("MAIN WINDOW SHOWN")) << run.out.toStdString();
+        struct stat info {};
+        EXPECT_TRUE(::lstat(QFile::encodeName(fifo).constData(), &info) == 0 && S_ISFIFO(info.st_mode));
+        if (*c.logged) {
+            const QStringList all = entries();
+            EXPECT_TRUE(all.contains("[INFO] EULA accepted.")) << log_text().toStdString();
+            EXPECT_EQ(all.filter(c.logged).size(), 1) << log_text().toStdString();
+        }
+    }
 }
 
 TEST_F(ShellProcessTest, GrpcDefaultsApplyAtStartupButAnExistingSettingWins) {

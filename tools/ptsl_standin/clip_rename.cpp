@@ -6,6 +6,7 @@
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <system_error>
 
 #include "command_failure.h"
@@ -21,8 +22,17 @@ constexpr std::array<std::string_view, 20> kChannelSuffixes{
     ".L",   ".R",   ".C",   ".Ls", ".Rs", ".LFE", ".Lfe", ".Lrs", ".Rrs", ".Lss",
     ".Rss", ".Ltm", ".Rtm", "_L",  "_R",  "_C",   "_Ls",  "_Rs",  "_LFE", "_Lfe"};
 
-bool same_ignoring_case(const std::string& a, const std::string& b) {
-    return QString::fromStdString(a).toCaseFolded() == QString::fromStdString(b).toCaseFolded();
+std::string folded(const std::string& name) {
+    return QString::fromStdString(name).toCaseFolded().toStdString();
+}
+
+// Every name a clip answers to on a track of `format`: its own, and on a multichannel track each
+// channel clip's ("Music_A.L", "Music_A.R").
+std::vector<std::string> names_on_track(const std::string& clip_name, const std::string& format) {
+    std::vector<std::string> names{clip_name};
+    for (const std::string& ch : channel_names(format))
+        if (!ch.empty()) names.push_back(channel_clip_name(clip_name, ch));
+    return names;
 }
 
 struct Found {
@@ -62,17 +72,24 @@ void check_new_name(const std::string& new_name) {
                 "\": a clip name must not be empty or hold \"/\", \":\" or control characters");
 }
 
-// Another clip (or one of its channel clips) already called `new_name`, ignoring case.
+// Refuses a new name when any name the clip would answer to under it (the name itself and its
+// channel clip names, on every track it is placed on) is one another clip already answers to,
+// ignoring case. A mono clip renamed to a stereo clip's name would otherwise hide that clip,
+// and the session file would hold one name for two clips.
 void check_name_free(const Session& session, const std::string& own_name, const std::string& new_name) {
+    std::set<std::string> wanted;  // case-folded
+    for (const Track& track : session.tracks)
+        for (const Clip& clip : track.clips)
+            if (clip.name == own_name)
+                for (const std::string& name : names_on_track(new_name, track.format))
+                    wanted.insert(folded(name));
     for (const Track& track : session.tracks)
         for (const Clip& clip : track.clips) {
             if (clip.name == own_name) continue;
-            for (const std::string& ch : channel_names(track.format)) {
-                const std::string taken = channel_clip_name(clip.name, ch);
-                if (same_ignoring_case(taken, new_name))
+            for (const std::string& taken : names_on_track(clip.name, track.format))
+                if (wanted.contains(folded(taken)))
                     throw CommandFailure(error_type::kAlreadyExists,
                                          "A clip named \"" + taken + "\" already exists");
-            }
         }
 }
 

@@ -2,6 +2,8 @@
 #include "command_handlers.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "atomic_write.h"
 #include "clip_rename.h"
@@ -13,6 +15,8 @@
 #include "session_text.h"
 
 namespace velmor::standin {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -35,6 +39,30 @@ std::string one_of(const std::string& value, const char* key, Allowed... allowed
                          "Unsupported " + std::string(key) + " \"" + value + "\" (supported: " + list + ")");
 }
 
+// Exported text goes to an absolute path only (a relative one would land wherever the service
+// was started), and never over the session's own files: one of its media, or the session file.
+void check_export_target(const Session& session, const std::string& output_path) {
+    const fs::path target(output_path);
+    if (!target.is_absolute())
+        throw CommandFailure(error_type::kInvalidRequest,
+                             "\"output_path\" must be an absolute path, not \"" + output_path + "\"");
+    const fs::path normal = target.lexically_normal();
+    std::error_code ec;
+    const bool exists = fs::exists(target, ec);
+    // The same path, or another name (a link, a different spelling) for the same file.
+    const auto names = [&](const fs::path& own) {
+        std::error_code e;
+        return own == normal || (exists && fs::equivalent(target, own, e));
+    };
+    for (const SessionFile& file : session.files)
+        if (names(session.absolute_path(file)))
+            throw CommandFailure(error_type::kFileSystem, "Cannot write the session text to " + output_path +
+                                                              ": it is one of the session's media files");
+    if (names(session.file_path))
+        throw CommandFailure(error_type::kFileSystem,
+                             "Cannot write the session text to " + output_path + ": it is the session file");
+}
+
 Json export_session_info(const Session& session, const Json& body) {
     const RequestFields f(body);
     ExportOptions options;
@@ -54,6 +82,7 @@ Json export_session_info(const Session& session, const Json& body) {
     const std::string output_path = output_type == "ESI_File" ? f.required_text("output_path") : "";
     if (output_type == "ESI_File" && output_path.empty())
         throw CommandFailure(error_type::kInvalidRequest, "\"output_path\" must not be empty");
+    if (output_type == "ESI_File") check_export_target(session, output_path);
 
     std::string text;
     try {

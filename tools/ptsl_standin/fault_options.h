@@ -4,15 +4,13 @@
 #pragma once
 
 #include <map>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
 #include "command_ids.h"
+#include "common/json.h"
 
 namespace velmor::standin {
-
-using Json = nlohmann::ordered_json;
 
 struct FaultOptions {
     std::map<Command, int> delay_ms;         // milliseconds to wait before answering

@@ -1,13 +1,13 @@
 // Session file reading (with validation), writing, and the channel layouts of track formats.
 #include "session_model.h"
 
-#include <fstream>
+#include <QFile>
 #include <limits>
 #include <map>
-#include <sstream>
 
 #include "atomic_write.h"
 #include "common/error.h"
+#include "platform/regular_file.h"
 
 namespace velmor::standin {
 
@@ -174,13 +174,16 @@ void check_clip_identity(const Session& session, const std::string& where) {
         }
 }
 
+// Only a regular file: opening a named pipe would wait for a writer, and the service with it.
 std::string read_text_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("Cannot read session file " + path.string() + ": it is missing or unreadable");
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) throw Error("Cannot read session file " + path.string());
-    return bytes.str();
+    QFile file(QFile::decodeName(path.c_str()));
+    std::string reason;
+    if (!open_regular_file(file, QIODevice::ReadOnly, &reason))
+        throw Error("Cannot read session file " + path.string() + ": " + reason);
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Error("Cannot read session file " + path.string() + ": " + file.errorString().toStdString());
+    return bytes.toStdString();
 }
 
 }  // namespace

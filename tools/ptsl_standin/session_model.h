@@ -6,16 +6,14 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/json.h"
 #include "fault_options.h"
 
 namespace velmor::standin {
-
-using Json = nlohmann::ordered_json;
 
 struct SessionFile {
     std::string file_id;

@@ -1,10 +1,11 @@
 // Timecode arithmetic, drop-frame numbering included.
 #include "timecode.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "common/text.h"
 
 namespace velmor::standin {
 
@@ -14,13 +15,7 @@ namespace {
 int dropped_per_minute(const TimecodeRate& rate) { return rate.drop_frame ? rate.frames_per_second / 15 : 0; }
 
 bool contains_word(std::string_view text, std::string_view word) {
-    for (size_t i = 0; i + word.size() <= text.size(); ++i) {
-        bool same = true;
-        for (size_t j = 0; j < word.size() && same; ++j)
-            same = std::tolower(static_cast<unsigned char>(text[i + j])) == word[j];
-        if (same) return true;
-    }
-    return false;
+    return velmor::text::ascii_lower(text).find(word) != std::string::npos;
 }
 
 }  // namespace

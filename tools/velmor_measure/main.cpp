@@ -2,7 +2,10 @@
 // report. Channel files of one clip are grouped and measured as one clip; results go to standard
 // output as JSON Lines (--json) or a table, progress and problems to standard error.
 //
-//   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet] FILE...
+//   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet] [--] FILE...
+//
+// File names are used as the bytes the system passed, so a name that is not valid UTF-8 is found
+// like any other; one that starts with "-" goes after "--".
 //
 // Exit status: 0 every clip measured, 1 some clip could not be measured, 2 usage error, 3 the
 // measurement itself failed, 130 interrupted.
@@ -57,6 +60,28 @@ std::vector<std::string> parse_standards(const QString& list, QString& problem) 
     return chosen;
 }
 
+// The file arguments exactly as the system passed them. QCoreApplication::arguments() decodes
+// them, and a name that is not valid UTF-8 would come back as a different name; this walks argv
+// the way QCommandLineParser does (options start with "-", "--list" and "--n" style options take
+// the next argument, "-" alone is a file, everything after "--" is a file).
+std::vector<std::string> native_file_arguments(int argc, char** argv,
+                                               const QStringList& options_with_values) {
+    std::vector<std::string> files;
+    bool only_files = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (only_files || arg.empty() || arg == "-" || arg.front() != '-') {
+            files.push_back(arg);
+        } else if (arg == "--") {
+            only_files = true;
+        } else if (arg.rfind("--", 0) == 0 &&
+                   options_with_values.contains(QString::fromStdString(arg.substr(2)))) {
+            ++i;  // its value
+        }
+    }
+    return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +93,7 @@ int main(int argc, char** argv) {
         "Measures the loudness of audio files: integrated loudness, loudness range and true peak (EBU R128), "
         "Leq(m) and dialog-gated loudness, judged against delivery standards. Channel files of one clip "
         "(Mix.L.wav, Mix.R.wav, ...) are measured together as one clip."));
-    parser.addHelpOption();
+    const QCommandLineOption help_opt = parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Audio files to measure."),
                                  QStringLiteral("FILE..."));
     const QCommandLineOption json_opt(QStringLiteral("json"),
@@ -84,10 +109,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption quiet_opt(QStringLiteral("quiet"),
                                        QStringLiteral("No progress on standard error."));
     parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt});
-    parser.process(app);
+    // parse() rather than process(): a usage error exits with 2, not process()'s 1.
+    if (!parser.parse(QCoreApplication::arguments())) {
+        say(parser.errorText() +
+            QStringLiteral(" (see --help; a file name that starts with \"-\" goes after \"--\")"));
+        return 2;
+    }
+    if (parser.isSet(help_opt)) parser.showHelp(0);
 
-    const QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) {
+    const std::vector<std::string> files =
+        native_file_arguments(argc, argv, standards_opt.names() + jobs_opt.names());
+    if (files.empty()) {
         say(QStringLiteral("no audio files given (see --help)"));
         return 2;
     }
@@ -118,14 +150,12 @@ int main(int argc, char** argv) {
         opts.run_leqm = opts.run_leqm || velmor::find_standard(key)->needs_leqm();
     }
 
-    std::vector<std::string> paths;
-    for (const QString& f : files) paths.push_back(f.toStdString());
-    const velmor::ClipFileMap clips = velmor::group_clip_files(paths);
+    const velmor::ClipFileMap clips = velmor::group_clip_files(files);
     const bool quiet = parser.isSet(quiet_opt);
     if (!quiet)
         say(QStringLiteral("measuring %1 clip(s) from %2 file(s), %3 at a time")
                 .arg(clips.size())
-                .arg(files.size())
+                .arg(qulonglong(files.size()))
                 .arg(std::min<std::size_t>(std::size_t(jobs), clips.size())));
 
     // Deleted after its thread has ended (declared before the thread, destroyed after it).
@@ -157,6 +187,9 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             int failed = 0;
             for (const velmor::LoudnessResult& r : results) {
+                if (!r.warning.empty())
+                    say(QStringLiteral("%1: warning: %2")
+                            .arg(QString::fromStdString(r.name), QString::fromStdString(r.warning)));
                 if (!r.is_error()) continue;
                 ++failed;
                 say(QStringLiteral("%1: %2").arg(QString::fromStdString(r.name),

@@ -68,7 +68,7 @@ QString text_table(const QList<LoudnessResult>& results, const ClipFileMap& clip
     for (const std::string& key : standards) header << QString::fromStdString(_standard_short_code(key));
 
     std::vector<QStringList> rows;
-    std::vector<QString> errors(results.size());
+    std::vector<QString> errors(results.size()), warnings(results.size());
     for (qsizetype i = 0; i < results.size(); ++i) {
         const LoudnessResult& r = results[i];
         QStringList row{QString::fromStdString(r.name)};
@@ -77,6 +77,7 @@ QString text_table(const QList<LoudnessResult>& results, const ClipFileMap& clip
             rows.push_back(row);
             continue;
         }
+        if (!r.warning.empty()) warnings[i] = QStringLiteral("WARNING: ") + QString::fromStdString(r.warning);
         QStringList labels;
         for (const std::string& l : r.ch_labels) labels << QString::fromStdString(l);
         QString channels = labels.join(QLatin1Char(' '));
@@ -113,6 +114,10 @@ QString text_table(const QList<LoudnessResult>& results, const ClipFileMap& clip
             out += rows[i][0].leftJustified(width[0]) + QStringLiteral("  ") + errors[i] + QLatin1Char('\n');
         else
             out += line(rows[i]).trimmed() + QLatin1Char('\n');
+        // Below its clip's figures, in the clip column's width, like an error.
+        if (!warnings[i].isEmpty())
+            out +=
+                QString(width[0], QLatin1Char(' ')) + QStringLiteral("  ") + warnings[i] + QLatin1Char('\n');
     }
     return out;
 }

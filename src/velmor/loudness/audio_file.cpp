@@ -2,23 +2,97 @@
 // so the most negative code reads exactly -1.0 and the most positive just under +1.0.
 #include "velmor/loudness/audio_file.h"
 
-#include <QFile>
-#include <QString>
+#include <unistd.h>
+
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "common/error.h"
+#include "platform/regular_file.h"
+#include "velmor/loudness/audio_data_extent.h"
 #include "velmor/loudness/channel_files.h"
 
 namespace velmor {
 
-AudioFile::AudioFile(const std::string& path) : path_(path) {
-    handle_ = sf_open(QFile::encodeName(QString::fromStdString(path)).constData(), SFM_READ, &info_);
-    if (!handle_) throw Error("Cannot read audio file " + file_base_name(path) + ": " + sf_strerror(nullptr));
+namespace {
+
+std::string one_decimal(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+}  // namespace
+
+AudioFile::AudioFile(const std::string& path) : AudioFile(path, nullptr) {}
+
+AudioFile::AudioFile(const std::string& path, bool* left_to_ffmpeg) : path_(path) {
+    const std::string name = file_base_name(path);
+    const OpenedFile opened = open_regular_file(path);
+    if (!opened.ok()) {
+        if (left_to_ffmpeg && opened.kind == FileKind::Missing) {
+            *left_to_ffmpeg = true;
+            return;
+        }
+        throw Error("Cannot read audio file " + name + ": " + opened.reason());
+    }
+    fd_ = opened.fd;
+    handle_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+    if (!handle_) {
+        const std::string reason = sf_strerror(nullptr);
+        ::close(fd_);
+        fd_ = -1;
+        if (left_to_ffmpeg) {
+            *left_to_ffmpeg = true;
+            return;
+        }
+        throw Error("Cannot read audio file " + name + ": " + reason);
+    }
+    // Every buffer of the analysis is sized from these: refuse them before anything is allocated.
+    std::string refusal;
+    if (info_.samplerate < kMinSampleRate || info_.samplerate > kMaxSampleRate)
+        refusal = "Audio file " + name + " has a sample rate of " + std::to_string(info_.samplerate) +
+                  " Hz in its header; only " + std::to_string(kMinSampleRate) + " to " +
+                  std::to_string(kMaxSampleRate) + " Hz can be measured";
+    else if (info_.channels < 1 || info_.channels > kMaxChannels)
+        refusal = "Audio file " + name + " has " + std::to_string(info_.channels) +
+                  " channels in its header; at most " + std::to_string(kMaxChannels) + " can be measured";
+    else if (info_.frames < 0)
+        refusal = "Cannot read audio file " + name + ": its header gives a negative length";
+    if (!refusal.empty()) {
+        sf_close(handle_);
+        handle_ = nullptr;
+        ::close(fd_);
+        fd_ = -1;
+        throw Error(refusal);
+    }
+    if (const auto extent = audio_data_extent_of_fd(fd_); extent && extent->truncated()) {
+        // Seconds from the bytes per frame the file really has; the byte counts where it has none.
+        std::string lengths;
+        if (extent->present > 0 && info_.frames > 0) {
+            const double present_s = double(info_.frames) / info_.samplerate;
+            const double declared_s = present_s * double(extent->declared) / double(extent->present);
+            lengths = one_decimal(declared_s) + " s of audio but holds only " + one_decimal(present_s) + " s";
+        } else {
+            lengths = std::to_string(extent->declared) + " bytes of audio but holds only " +
+                      std::to_string(extent->present);
+        }
+        truncation_warning_ = "Audio file " + name + " is cut short: its header announces " + lengths +
+                              "; measured what is there";
+    }
+}
+
+std::unique_ptr<AudioFile> AudioFile::open_unless_left_to_ffmpeg(const std::string& path) {
+    bool left_to_ffmpeg = false;
+    std::unique_ptr<AudioFile> file(new AudioFile(path, &left_to_ffmpeg));
+    if (left_to_ffmpeg) return nullptr;
+    return file;
 }
 
 AudioFile::~AudioFile() {
     if (handle_) sf_close(handle_);
+    if (fd_ >= 0) ::close(fd_);
 }
 
 void AudioFile::read(float* out, std::size_t frames) {

@@ -2,10 +2,13 @@
 // checked against the real file size in 64-bit arithmetic before a byte is read.
 #include "velmor/loudness/bext_reader.h"
 
-#include <QFile>
-#include <QString>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <functional>
+
+#include "platform/regular_file.h"
 
 namespace velmor {
 
@@ -52,13 +55,19 @@ std::optional<std::uint64_t> walk(
 }  // namespace
 
 std::optional<std::uint64_t> _read_bext_time_reference(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const qint64 size = file.size();
-    if (size < 0) return std::nullopt;
-    return walk(std::uint64_t(size), [&](std::uint64_t offset, std::size_t n, unsigned char* out) {
-        return file.seek(qint64(offset)) && file.read(reinterpret_cast<char*>(out), qint64(n)) == qint64(n);
-    });
+    // The name's own bytes, and regular files only: a named pipe would block the open.
+    const OpenedFile opened = open_regular_file(path);
+    if (!opened.ok()) return std::nullopt;
+    const int fd = opened.fd;
+    std::optional<std::uint64_t> out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size >= 0) {
+        out = walk(std::uint64_t(st.st_size), [&](std::uint64_t offset, std::size_t n, unsigned char* buf) {
+            return read_exactly_at(fd, offset, n, buf);
+        });
+    }
+    ::close(fd);
+    return out;
 }
 
 std::optional<std::uint64_t> bext_time_reference_of(const unsigned char* data, std::size_t size) {

@@ -78,7 +78,7 @@ struct ClipFile {
     std::vector<float> channel_peaks;
     std::vector<TruePeakMeter> true_peaks;
 
-    explicit ClipFile(const std::string& path) : file(std::make_unique<AudioFile>(path)) {}
+    explicit ClipFile(std::unique_ptr<AudioFile> opened) : file(std::move(opened)) {}
 
     void allocate() {
         const std::size_t ch = std::size_t(file->channels());
@@ -143,12 +143,43 @@ std::size_t clamp_left(std::int64_t end, std::size_t pos, std::size_t n) {
 
 }  // namespace
 
+std::vector<std::unique_ptr<AudioFile>> open_clip_files(const std::vector<std::string>& sorted_paths,
+                                                        bool leave_to_ffmpeg) {
+    if (sorted_paths.empty()) throw Error("The clip has no audio files");
+    if (sorted_paths.size() > std::size_t(kMaxChannels))
+        throw Error("The clip has " + std::to_string(sorted_paths.size()) + " channel files, starting with " +
+                    file_base_name(sorted_paths.front()) + "; at most " + std::to_string(kMaxChannels) +
+                    " can be measured");
+    std::vector<std::unique_ptr<AudioFile>> files;
+    for (const std::string& path : sorted_paths)
+        files.push_back(leave_to_ffmpeg ? AudioFile::open_unless_left_to_ffmpeg(path)
+                                        : std::make_unique<AudioFile>(path));
+    if (files.size() < 2) return files;
+    // Several files are channel files: one channel each, all at the first decodable one's rate.
+    const AudioFile* reference = nullptr;
+    for (const auto& f : files) {
+        if (!f) continue;
+        if (f->channels() != 1)
+            throw Error("Channel file " + file_base_name(f->path()) + " has " +
+                        std::to_string(f->channels()) +
+                        " channels; each channel file of a clip must hold one channel");
+        if (!reference) {
+            reference = f.get();
+        } else if (f->sample_rate() != reference->sample_rate()) {
+            throw Error("Channel files of one clip have different sample rates: " +
+                        file_base_name(reference->path()) + " " + std::to_string(reference->sample_rate()) +
+                        " Hz, " + file_base_name(f->path()) + " " + std::to_string(f->sample_rate()) + " Hz");
+        }
+    }
+    return files;
+}
+
 ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const ClipAudioOptions& options,
                              const std::atomic<bool>* cancelled,
                              const std::function<void()>& between_pieces) {
-    if (sorted_paths.empty()) throw Error("The clip has no audio files");
     std::vector<ClipFile> files;
-    for (const std::string& path : sorted_paths) files.emplace_back(path);
+    for (std::unique_ptr<AudioFile>& opened : open_clip_files(sorted_paths))
+        files.emplace_back(std::move(opened));
     for (const ClipFile& f : files)
         if (f.file->frames() <= 0)
             throw Error("Audio file has no sample frames: " + file_base_name(f.file->path()));
@@ -171,6 +202,8 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
     out.channels = single ? first.channels() : int(files.size());
     out.leqm = kNaN;
     out.dialog_lufs = kNaN;
+    for (const ClipFile& f : files)
+        if (const auto& warning = f.file->truncation_warning()) out.warnings.push_back(*warning);
 
     for (ClipFile& f : files) f.allocate();
     // The single file's channels feed its per-channel peaks, Leq(m) and detection.

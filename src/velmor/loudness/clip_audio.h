@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct ClipAudio {
     double leqm;         // NaN when not run or not measurable
     double dialog_lufs;  // NaN when not run or not measurable
     std::string dialog_info;
+    // Problems that did not stop the measurement (a file cut short), one text per problem.
+    std::vector<std::string> warnings;
 };
 
 // Envelope size: at most this many points.
@@ -41,10 +44,21 @@ inline constexpr std::size_t kEnvelopePoints = 2000;
 // Frames read per file per piece.
 inline constexpr std::size_t kReadFrames = 32768;
 
+class AudioFile;
+
+// Opens the files of one clip (`sorted_paths`, ascending, at least one) and checks that they can
+// be measured together: each opens as an AudioFile (a regular file with a plausible header), and
+// several files are each mono and share one sample rate, so ffmpeg never has to resample or mix
+// them into something else. Throws velmor::Error naming the files. With `leave_to_ffmpeg` a
+// missing file or one libsndfile cannot decode at all gets a null entry instead of an error, for
+// a caller whose ffmpeg measurement reports such a file first.
+std::vector<std::unique_ptr<AudioFile>> open_clip_files(const std::vector<std::string>& sorted_paths,
+                                                        bool leave_to_ffmpeg = false);
+
 // Analyses the samples of `sorted_paths` (ascending, at least one). `between_pieces` runs after
 // every piece (the worker lets ffmpeg's kill requests through there). When `cancelled` becomes
-// true the analysis stops and throws velmor::Error("Cancelled"). Throws velmor::Error for a file
-// that cannot be opened or decoded, or a clip without sample frames.
+// true the analysis stops and throws velmor::Error("Cancelled"). Throws velmor::Error for a clip
+// open_clip_files refuses, a file that cannot be decoded, or a clip without sample frames.
 ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const ClipAudioOptions& options,
                              const std::atomic<bool>* cancelled = nullptr,
                              const std::function<void()>& between_pieces = {});

@@ -17,14 +17,14 @@ const std::vector<std::pair<std::string, StandardSpec>> DELIVERY_STANDARDS = {
     {"Cinema Trailer", {std::nullopt, false, std::nullopt, std::nullopt, 85.0}},
 };
 
-const std::vector<std::pair<std::string, std::string>> _STANDARD_DISPLAY_LABELS = {
+const std::vector<std::pair<std::string, std::string>> STANDARD_DISPLAY_LABELS = {
     {"Broadcast US", "US Broadcast / ATSC A/85"},
     {"YouTube", "YouTube (reference)"},
     {"Theatrical", "Theatrical (reference)"},
     {"Amazon", "Amazon (preset)"},
 };
 
-const std::vector<std::pair<std::string, std::string>> _STANDARD_SHORT_CODES = {
+const std::vector<std::pair<std::string, std::string>> STANDARD_SHORT_CODES = {
     {"EBU R128", "EBU"}, {"Netflix", "NFLX"},    {"Amazon", "AMZN"},         {"Broadcast US", "USB"},
     {"YouTube", "YT"},   {"Theatrical", "THEA"}, {"Cinema Trailer", "TRLR"},
 };
@@ -47,12 +47,12 @@ const StandardSpec* find_standard(std::string_view name) {
 }
 
 std::string _standard_display_label(std::string_view name) {
-    if (const std::string* label = lookup(_STANDARD_DISPLAY_LABELS, name)) return *label;
+    if (const std::string* label = lookup(STANDARD_DISPLAY_LABELS, name)) return *label;
     return std::string(name);
 }
 
 std::string _standard_short_code(std::string_view name) {
-    if (const std::string* code = lookup(_STANDARD_SHORT_CODES, name)) return *code;
+    if (const std::string* code = lookup(STANDARD_SHORT_CODES, name)) return *code;
     // Four characters, not four bytes: a key may hold letters outside ASCII.
     const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
     qsizetype end = 0;

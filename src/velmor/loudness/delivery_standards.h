@@ -32,8 +32,8 @@ struct StandardSpec {
 extern const std::vector<std::pair<std::string, StandardSpec>> DELIVERY_STANDARDS;
 
 // Labels exist only where the key is not what the user should read.
-extern const std::vector<std::pair<std::string, std::string>> _STANDARD_DISPLAY_LABELS;
-extern const std::vector<std::pair<std::string, std::string>> _STANDARD_SHORT_CODES;
+extern const std::vector<std::pair<std::string, std::string>> STANDARD_DISPLAY_LABELS;
+extern const std::vector<std::pair<std::string, std::string>> STANDARD_SHORT_CODES;
 
 // The limits of a key of DELIVERY_STANDARDS, or nullptr.
 const StandardSpec* find_standard(std::string_view name);

@@ -1,19 +1,20 @@
 // Building the measurement command. The filter runs without its true-peak mode: ffmpeg 5.1 reads
 // inter-sample peaks up to 0.9 dB hot (a -6 dBFS 18 kHz sine shows -5.1 dBTP) and that mode is
-// more than half of its running time; the clip analysis measures the true peak itself. The join graph tells ffmpeg which input is which speaker, so
-// its BS.1770 channel weights (surrounds +1.5 dB, LFE left out) apply; amerge cannot know them.
+// more than half of its running time; the clip analysis measures the true peak itself. The join graph tells
+// ffmpeg which input is which speaker, so its BS.1770 channel weights (surrounds +1.5 dB, LFE left out)
+// apply; amerge cannot know them.
 #include "velmor/loudness/ffmpeg_command.h"
 
 #include "velmor/loudness/channel_files.h"
 
 namespace velmor {
 
-const std::map<std::string, std::string> _ROLE_TO_FFMPEG = {
+const std::map<std::string, std::string> ROLE_TO_FFMPEG = {
     {"L", "FL"},  {"R", "FR"},   {"C", "FC"},   {"LFE", "LFE"}, {"LFE1", "LFE"}, {"Ls", "SL"},
     {"Rs", "SR"}, {"Lss", "SL"}, {"Rss", "SR"}, {"Lrs", "BL"},  {"Rrs", "BR"},
 };
 
-const std::map<std::set<std::string>, std::string> _FFMPEG_LAYOUTS = {
+const std::map<std::set<std::string>, std::string> FFMPEG_LAYOUTS = {
     {{"FL", "FR"}, "stereo"},
     {{"FL", "FR", "FC"}, "3.0"},
     {{"FL", "FR", "FC", "LFE"}, "3.1"},
@@ -35,8 +36,8 @@ namespace {
 std::optional<std::vector<std::string>> mapped_channels(const std::vector<std::string>& sorted_paths) {
     std::vector<std::string> channels;
     for (const std::string& path : sorted_paths) {
-        const auto it = _ROLE_TO_FFMPEG.find(ffmpeg_role_suffix(path));
-        if (it == _ROLE_TO_FFMPEG.end()) return std::nullopt;
+        const auto it = ROLE_TO_FFMPEG.find(ffmpeg_role_suffix(path));
+        if (it == ROLE_TO_FFMPEG.end()) return std::nullopt;
         channels.push_back(it->second);
     }
     return channels;
@@ -47,8 +48,8 @@ std::optional<std::vector<std::string>> mapped_channels(const std::vector<std::s
 std::optional<std::string> ffmpeg_join_layout(const std::vector<std::string>& sorted_paths) {
     const auto channels = mapped_channels(sorted_paths);
     if (!channels) return std::nullopt;
-    const auto layout = _FFMPEG_LAYOUTS.find(std::set<std::string>(channels->begin(), channels->end()));
-    if (layout == _FFMPEG_LAYOUTS.end()) return std::nullopt;
+    const auto layout = FFMPEG_LAYOUTS.find(std::set<std::string>(channels->begin(), channels->end()));
+    if (layout == FFMPEG_LAYOUTS.end()) return std::nullopt;
     return layout->second;
 }
 
@@ -71,14 +72,15 @@ QString ffmpeg_filter_graph(const std::vector<std::string>& sorted_paths) {
     return labels + QStringLiteral("amerge=inputs=%1").arg(n) + tail;
 }
 
-QStringList ffmpeg_arguments(const std::vector<std::string>& sorted_paths) {
+QStringList ffmpeg_arguments(const std::vector<std::string>& sorted_paths, const QStringList& inputs) {
+    auto input = [&](std::size_t i) {
+        return qsizetype(i) < inputs.size() ? inputs[qsizetype(i)] : QString::fromStdString(sorted_paths[i]);
+    };
     QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-nostats")};
     if (sorted_paths.size() == 1) {
-        args << QStringLiteral("-i") << QString::fromStdString(sorted_paths.front())
-             << QStringLiteral("-filter:a") << QStringLiteral("ebur128");
+        args << QStringLiteral("-i") << input(0) << QStringLiteral("-filter:a") << QStringLiteral("ebur128");
     } else {
-        for (const std::string& path : sorted_paths)
-            args << QStringLiteral("-i") << QString::fromStdString(path);
+        for (std::size_t i = 0; i < sorted_paths.size(); ++i) args << QStringLiteral("-i") << input(i);
         args << QStringLiteral("-filter_complex") << ffmpeg_filter_graph(sorted_paths)
              << QStringLiteral("-map") << QStringLiteral("[out]");
     }

@@ -13,10 +13,10 @@
 namespace velmor {
 
 // Pro Tools channel-role suffix -> ffmpeg channel name. Case-sensitive: ".Lfe" has no mapping.
-extern const std::map<std::string, std::string> _ROLE_TO_FFMPEG;
+extern const std::map<std::string, std::string> ROLE_TO_FFMPEG;
 
 // Set of distinct ffmpeg channel names -> the channel layout given to the join.
-extern const std::map<std::set<std::string>, std::string> _FFMPEG_LAYOUTS;
+extern const std::map<std::set<std::string>, std::string> FFMPEG_LAYOUTS;
 
 // Text after the last "." of the file's stem (name without extension); empty when the stem has none.
 std::string ffmpeg_role_suffix(const std::string& path);
@@ -28,7 +28,9 @@ std::optional<std::string> ffmpeg_join_layout(const std::vector<std::string>& so
 // The filter graph for several files (sorted), either the join or the amerge form.
 QString ffmpeg_filter_graph(const std::vector<std::string>& sorted_paths);
 
-// Every argument after the program name. `sorted_paths` in ascending order, at least one.
-QStringList ffmpeg_arguments(const std::vector<std::string>& sorted_paths);
+// Every argument after the program name. `sorted_paths` in ascending order, at least one; their
+// names decide the join. `inputs`, when given (one per path), are what ffmpeg opens instead of the
+// paths themselves: the measurement hands it descriptors it opened ("/dev/fd/N").
+QStringList ffmpeg_arguments(const std::vector<std::string>& sorted_paths, const QStringList& inputs = {});
 
 }  // namespace velmor

@@ -3,10 +3,13 @@
 // pipe, and a three-hour clip's per-block log (about 15 MB) is then read back a line at a time.
 #include "velmor/loudness/ffmpeg_measurement.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
-#include <QFileInfo>
 
 #include "common/error.h"
+#include "platform/regular_file.h"
 #include "velmor/loudness/channel_files.h"
 #include "velmor/loudness/ffmpeg_command.h"
 
@@ -15,6 +18,8 @@ namespace velmor {
 namespace {
 
 constexpr int kPollMs = 20;
+// Longest log line kept; the filter's own lines are under 200 bytes.
+constexpr qint64 kMaxLogLine = 64 * 1024;
 
 // First `n` code points, never half a surrogate pair.
 QString first_code_points(const QString& text, int n) {
@@ -59,12 +64,37 @@ FfmpegMeasurement::FfmpegMeasurement(std::vector<std::string> sorted_paths, Proc
         return;
     }
     log_file_.close();
+
+    // Close-on-exec here, so no other thread's child inherits them; only ours, below, keeps them.
+    std::vector<int> fds;
+    auto close_all = [&] {
+        for (int fd : fds) ::close(fd);
+    };
+    for (const std::string& path : paths_) {
+        const OpenedFile opened = open_regular_file(path);
+        if (!opened.ok()) {
+            input_error_ = opened.kind == FileKind::Missing
+                               ? "Audio file not found on disk: " + file_base_name(path)
+                               : "Cannot read audio file " + file_base_name(path) + ": " + opened.reason();
+            close_all();
+            return;
+        }
+        fds.push_back(opened.fd);
+        inputs_ << QStringLiteral("/dev/fd/%1").arg(opened.fd);
+    }
+
     QProcess& p = child_.process();
     p.setStandardInputFile(QProcess::nullDevice());
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(log_file_.fileName());
-    p.start(program_, ffmpeg_arguments(paths_));
-    if (!p.waitForStarted(-1)) {
+    // Runs in the child between fork and exec: fcntl is async-signal-safe and the vector is only read.
+    p.setChildProcessModifier([fds] {
+        for (int fd : fds) ::fcntl(fd, F_SETFD, 0);
+    });
+    p.start(program_, ffmpeg_arguments(paths_, inputs_));
+    const bool running = p.waitForStarted(-1);
+    close_all();  // the child has its own copies
+    if (!running) {
         start_error_ = p.errorString();
         return;
     }
@@ -105,6 +135,7 @@ void FfmpegMeasurement::wait_for_end() {
 }
 
 EbuR128Measurement FfmpegMeasurement::result() {
+    if (!input_error_.empty()) throw Error(input_error_);
     if (!started_)
         throw Error(QStringLiteral("ffmpeg failed to start (%1). ffmpeg path: '%2'")
                         .arg(start_error_, program_)
@@ -117,19 +148,31 @@ EbuR128Measurement FfmpegMeasurement::result() {
     QFile file(log_file_.fileName());
     if (file.open(QIODevice::ReadOnly)) {
         while (!file.atEnd()) {
-            QByteArray line = file.readLine();
-            if (line.endsWith('\n')) line.chop(1);
+            QByteArray line = file.readLine(kMaxLogLine);
+            if (line.endsWith('\n')) {
+                line.chop(1);
+            } else {
+                // The rest of an overlong line (a file's huge metadata tag echoed by ffmpeg) is
+                // skipped rather than held in memory.
+                char c;
+                while (file.getChar(&c) && c != '\n') {
+                }
+            }
             parser.add_line(QString::fromUtf8(line));
         }
     }
     if (!parser.has_summary()) {
         for (const std::string& path : paths_)
-            if (!QFileInfo::exists(QString::fromStdString(path)))
+            if (file_kind(path) == FileKind::Missing)
                 throw Error("Audio file not found on disk: " + file_base_name(path));
         const QProcess& p = child_.process();
         // Qt reports the signal number as the exit code of a process a signal ended.
         const int status = p.exitStatus() == QProcess::CrashExit ? -p.exitCode() : p.exitCode();
-        const QString output = first_code_points(parser.head().trimmed(), 300);
+        // ffmpeg names its inputs by descriptor; the user knows them by name.
+        QString head = parser.head();
+        for (qsizetype i = 0; i < inputs_.size(); ++i)
+            head.replace(inputs_[i], QString::fromStdString(file_base_name(paths_[std::size_t(i)])));
+        const QString output = first_code_points(head.trimmed(), 300);
         throw Error(QStringLiteral("ffmpeg produced no measurement (exit %1). Output: %2")
                         .arg(status)
                         .arg(output.isEmpty() ? QStringLiteral("(no output)") : output)

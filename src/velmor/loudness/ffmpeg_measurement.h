@@ -53,6 +53,11 @@ private:
 // One clip's measurement in flight. The constructor starts ffmpeg and returns at once, so the
 // caller can read the audio itself meanwhile; result() waits for the end. The destructor kills a
 // child that is still running and waits for it, so no ffmpeg outlives its measurement.
+//
+// ffmpeg never opens the clip's files by name: the constructor opens each one itself (regular
+// files only, so a named pipe can neither block ffmpeg nor this thread) and the child inherits
+// the descriptors as "/dev/fd/N". So ffmpeg reads exactly the files that were checked, and a
+// name that is not valid UTF-8 (which a QProcess argument cannot carry) reaches it intact.
 class FfmpegMeasurement {
 public:
     // `sorted_paths`: the clip's files in ascending order, at least one. `registry` may be null.
@@ -63,7 +68,8 @@ public:
     FfmpegMeasurement(const FfmpegMeasurement&) = delete;
     FfmpegMeasurement& operator=(const FfmpegMeasurement&) = delete;
 
-    // False when ffmpeg could not be started; result() then throws at once.
+    // False when ffmpeg could not be started or a file could not be opened for it; result() then
+    // throws at once.
     bool started() const { return started_; }
 
     // Owner thread only: applies a pending kill request. Cheap; call it between units of other work.
@@ -72,7 +78,8 @@ public:
     void kill();
 
     // Waits for the child to end and parses its log. Throws velmor::Error with the failure
-    // messages: start failure, missing file, no measurement, unconvertible summary value.
+    // messages: missing file ("Audio file not found on disk: <name>"), a file that is not a
+    // regular file or cannot be opened, start failure, no measurement, unconvertible summary value.
     EbuR128Measurement result();
 
 private:
@@ -86,6 +93,8 @@ private:
     bool started_ = false;
     bool registered_ = false;
     QString start_error_;
+    std::string input_error_;
+    QStringList inputs_;  // "/dev/fd/N", one per path
 };
 
 // Starts and waits: the whole measurement on the calling thread.

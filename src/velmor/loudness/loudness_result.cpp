@@ -61,6 +61,7 @@ nlohmann::ordered_json to_json(const LoudnessResult& r) {
     j["fps"] = number_or_null(r.fps);
     j["dialog_lufs"] = number_or_null(r.dialog_lufs);
     j["dialog_info"] = r.dialog_info;
+    j["warning"] = r.warning.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.warning);
     return j;
 }
 

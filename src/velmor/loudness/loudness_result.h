@@ -44,6 +44,9 @@ struct LoudnessResult {
     double fps = kNaN;
     double dialog_lufs = kNaN;  // NaN when not run or not measurable
     std::string dialog_info;    // empty when not run
+    // What the reader of the figures must know about them, such as a file cut short that was
+    // measured as far as it goes; several problems joined with "; ". Empty when there is none.
+    std::string warning;
 
     bool is_error() const { return error.has_value(); }
 
@@ -52,7 +55,8 @@ struct LoudnessResult {
 };
 
 // The record as JSON with its keys in table order; NaN and absent values are null, st_data is a
-// list of [seconds, LUFS] pairs. An error record has only name, track, file and error.
+// list of [seconds, LUFS] pairs, and "warning" (null when empty) follows the table's keys. An
+// error record has only name, track, file and error.
 nlohmann::ordered_json to_json(const LoudnessResult& result);
 
 }  // namespace velmor

@@ -51,6 +51,12 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     std::sort(paths.begin(), paths.end());
     if (paths.empty()) throw Error("The clip has no audio files");
 
+    // A pipe or other non-regular file, a header with an implausible rate or channel count, and
+    // channel files that do not belong together fail before ffmpeg sees them (it would block on
+    // the pipe, allocate for the header's rate, or resample). A file libsndfile cannot decode at
+    // all is left for ffmpeg, whose message comes first.
+    open_clip_files(paths, true);
+
     // ffmpeg runs while this thread reads the audio; its failure still comes first.
     FfmpegMeasurement ffmpeg(paths, &_procs);
     if (!ffmpeg.started()) ffmpeg.result();  // throws the start failure
@@ -91,13 +97,16 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     // A session rate of 0 or less would divide by zero: it counts as absent.
     const int session_rate =
         session_meta_.sample_rate.value_or(0) > 0 ? *session_meta_.sample_rate : audio->sample_rate;
-    r.fps = session_meta_.fps.value_or(24.0);
+    // A frame rate no picture runs at comes from a damaged header and counts as absent.
+    const double fps = session_meta_.fps.value_or(24.0);
+    r.fps = fps >= kMinTimecodeFps && fps <= kMaxTimecodeFps ? fps : 24.0;
     r.start_tc =
         _samples_to_tc(start_samples, session_rate, r.fps, session_meta_.start_tc.value_or("00:00:00:00"));
     r.bwf_time_ref = _read_bext_time_reference(paths.front());
     if (!std::isnan(r.lufs)) r.dialnorm = int(std::nearbyint(r.lufs));
     r.dialog_lufs = audio->dialog_lufs;
     r.dialog_info = audio->dialog_info;
+    for (const std::string& warning : audio->warnings) r.warning += (r.warning.empty() ? "" : "; ") + warning;
     return r;
 }
 

@@ -2,6 +2,7 @@
 // start still gives fields in range.
 #include "velmor/loudness/timecode.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -50,6 +51,9 @@ std::array<std::int64_t, 4> parse_start(std::string tc) {
     return out;
 }
 
+// About 300,000 years at 100 fps: far beyond any session, and the sum of two stays in 64 bits.
+constexpr std::int64_t kMaxFrames = 1'000'000'000'000'000;
+
 std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -59,12 +63,25 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
 
 std::string _samples_to_tc(std::int64_t samples, int sample_rate, double fps,
                            const std::string& session_start_tc) {
-    std::int64_t rate = static_cast<std::int64_t>(std::nearbyint(fps));
-    if (!(rate >= 1)) rate = 24;
+    // A rate outside what any picture runs at is a damaged header, as if it were absent. Inside
+    // the range a double converts to an integer without overflow.
+    if (!(fps >= kMinTimecodeFps && fps <= kMaxTimecodeFps)) fps = 24.0;
+    const std::int64_t rate = static_cast<std::int64_t>(std::nearbyint(fps));
     const auto [hh, mm, ss, ff] = parse_start(session_start_tc);
-    const std::int64_t start_frames = (hh * 3600 + mm * 60 + ss) * rate + ff;
-    const auto clip_frames =
-        static_cast<std::int64_t>(std::nearbyint(double(samples) * fps / double(sample_rate)));
+    // Fields have at most 12 digits, but their combination can still leave 64 bits: such a start
+    // is unreadable.
+    std::int64_t start_frames = 0;
+    if (__builtin_mul_overflow(hh, 3600, &start_frames) ||
+        __builtin_add_overflow(start_frames, mm * 60 + ss, &start_frames) ||
+        __builtin_mul_overflow(start_frames, rate, &start_frames) ||
+        __builtin_add_overflow(start_frames, ff, &start_frames) || start_frames > kMaxFrames ||
+        start_frames < -kMaxFrames)
+        start_frames = 0;
+    // The clip's offset is bounded before it becomes an integer (a rate of 1 Hz and a position
+    // of 2^63 samples would not fit); without a rate there is no offset to count.
+    double offset = sample_rate > 0 ? std::nearbyint(double(samples) * fps / double(sample_rate)) : 0.0;
+    offset = std::clamp(offset, -double(kMaxFrames), double(kMaxFrames));
+    const auto clip_frames = static_cast<std::int64_t>(offset);
     const std::int64_t total = start_frames + clip_frames;
     const std::int64_t frames = total - floor_div(total, rate) * rate;
     const std::int64_t s = floor_div(total, rate);

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <optional>
 
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 namespace velmor {
 

@@ -11,8 +11,9 @@
 #include <unordered_map>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "diagnostics_log/diagnostics_log.h"
-#include "velmor/naming/text_scan.h"
+#include "ptsl_client/media_resolution.h"
 
 namespace velmor {
 
@@ -203,7 +204,7 @@ private:
             if (letters && *letters >= 1 && *letters <= 4) {
                 clip.name = string_of(listed.substr(0, dot));
                 // Pro Tools addresses a channel of a multichannel clip without its channel role.
-                if (multichannel_ && _CHANNEL_ROLE_TOKENS.contains(text::ascii_lower(suffix)))
+                if (multichannel_ && CHANNEL_ROLE_TOKENS.contains(text::ascii_lower(suffix)))
                     clip.raw_name = clip.name;
             }
         }

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "ptsl_client/media_resolution.h"
+#include "common/clip_table.h"
 
 namespace velmor {
 

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 namespace velmor {
 

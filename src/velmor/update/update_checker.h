@@ -13,7 +13,11 @@ namespace velmor {
 // Time allowed for the whole request, connection and body included, in milliseconds.
 inline constexpr int UPDATE_TIMEOUT_MS = 3000;
 
-// Lives on its own thread (see update_thread.h); touches no widget.
+// Longest wait for the update thread when the window closes, in milliseconds; a thread still
+// waiting for a slow server then is parked (see common/worker_thread.h) so the exit is not held up.
+inline constexpr int UPDATE_THREAD_STOP_WAIT_MS = 3000;
+
+// Lives on its own thread (a WorkerThread of the main window); touches no widget.
 class UpdateChecker : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,5 @@
 // UTF-8 checking, splitting, trimming and strict number reading for the session text readers.
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 #include <QChar>
 #include <QList>
@@ -133,9 +133,12 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text) {
 }
 
 std::optional<double> parse_real_number(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    // from_chars reads a "-" of its own; a second sign must not slip through.
-    if (text.empty() || text.front() == '+' || text.starts_with("-+")) return std::nullopt;
+    // from_chars reads a "-" of its own but no "+": one sign at most, whichever it is ("+-1" and
+    // "-+1" are not numbers).
+    const bool plus = !text.empty() && text.front() == '+';
+    if (plus) text.remove_prefix(1);
+    if (text.empty() || text.front() == '+' || (plus && text.front() == '-') || text.starts_with("-+"))
+        return std::nullopt;
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     // Values beyond a double's range (1e999) are refused like any other non-number.

@@ -1,5 +1,5 @@
 // Print-then-log helper for the widget layer.
-#include "velmor/console_log.h"
+#include "velmor/actions/console_log.h"
 
 #include <cstdio>
 

@@ -1,13 +1,13 @@
 // Text helpers under the session text readers: UTF-8 checking, line splitting and the strict
 // number readers.
-#include "velmor/naming/text_scan.h"
+#include "common/text.h"
 
 #include <gtest/gtest.h>
 
 namespace velmor::text {
 namespace {
 
-TEST(TextScan, Utf8Validity) {
+TEST(Text, Utf8Validity) {
     struct Case {
         const char* what;
         std::string bytes;
@@ -37,7 +37,7 @@ TEST(TextScan, Utf8Validity) {
               "b\xc3\xa9");
 }
 
-TEST(TextScan, LineSplitting) {
+TEST(Text, LineSplitting) {
     using V = std::vector<std::string_view>;
     EXPECT_EQ(split_lines(""), V{});
     EXPECT_EQ(split_lines("a\nb\r\nc\rd"), (V{"a", "b", "c", "d"}));
@@ -48,7 +48,7 @@ TEST(TextScan, LineSplitting) {
     EXPECT_EQ(trim(" \t\r\n x y \v\f"), "x y");
 }
 
-TEST(TextScan, WholeNumbers) {
+TEST(Text, WholeNumbers) {
     const std::pair<std::string, std::optional<std::int64_t>> cases[] = {
         {"0", 0},
         {"+17", 17},
@@ -68,7 +68,7 @@ TEST(TextScan, WholeNumbers) {
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_whole_number(text), want) << "'" << text << "'";
 }
 
-TEST(TextScan, RealNumbers) {
+TEST(Text, RealNumbers) {
     const std::pair<std::string, std::optional<double>> cases[] = {
         {"48000", 48000.0},
         {"48000.000000", 48000.0},
@@ -80,6 +80,9 @@ TEST(TextScan, RealNumbers) {
         {"+", std::nullopt},
         {"++1", std::nullopt},
         {"-+1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"+-44100", std::nullopt},
+        {"--1", std::nullopt},
         {"1.2.3", std::nullopt},
         {"...", std::nullopt},
         {"1e999", std::nullopt},
@@ -88,7 +91,7 @@ TEST(TextScan, RealNumbers) {
     for (const auto& [text, want] : cases) EXPECT_EQ(parse_real_number(text), want) << "'" << text << "'";
 }
 
-TEST(TextScan, LetterCountsCodePoints) {
+TEST(Text, LetterCountsCodePoints) {
     EXPECT_EQ(letter_count("wav"), 3u);
     EXPECT_EQ(letter_count("\xc3\xa9t\xc3\xa9"), 3u);                 // été
     EXPECT_EQ(letter_count("\xf0\x9d\x90\x80\xf0\x9d\x90\x81"), 2u);  // two letters beyond the BMP

@@ -1,0 +1,26 @@
+// What a feature needs of the main window's Pro Tools connection, as a small value: the current
+// client, the at-once connection attempt before an operation, and the way to record a new
+// connection state (a feature that sees Pro Tools gone marks the link down so the header says so).
+//
+// Features (the preview, the report, the sort) hold this instead of the window. The current
+// client may be read from any thread; the other two run on the GUI thread only.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace velmor {
+
+class PTSLClient;
+
+struct ProToolsLink {
+    // The one current client (never null once the window is built). A worker keeps its copy
+    // alive until its call returns, even when the window has replaced it meanwhile.
+    std::function<std::shared_ptr<PTSLClient>()> current_client;
+    // One connection attempt when not connected; true when connected afterwards.
+    std::function<bool()> ensure_connected;
+    // Records and shows a new connection state.
+    std::function<void(bool connected)> set_connected;
+};
+
+}  // namespace velmor
