@@ -213,6 +213,15 @@ TEST(ClipAudio, Failures) {
     AudioDir dir;
     write_audio(dir.path("ok.wav"), {std::vector<float>(4800, 0.1f)});
     write_audio(dir.path("empty.wav"), {std::vector<float>{}});
+    write_audio(dir.path("Mix.L.wav"), {std::vector<float>(4800, 0.1f)});
+    write_audio(dir.path("Mix.R.wav"), {std::vector<float>(4410, 0.1f)}, 44100);
+    write_audio(dir.path("Pair.L.wav"), {std::vector<float>(4800, 0.1f), std::vector<float>(4800, 0.1f)});
+    write_audio(dir.path("Pair.R.wav"), {std::vector<float>(4800, 0.1f)});
+    std::vector<std::string> many;
+    for (int i = 0; i < 65; ++i) {
+        many.push_back(dir.path("Many." + std::to_string(100 + i) + ".wav"));
+        if (i < 2) write_audio(many.back(), {std::vector<float>(480, 0.1f)});
+    }
     struct Case {
         const char* what;
         std::vector<std::string> paths;
@@ -224,6 +233,15 @@ TEST(ClipAudio, Failures) {
         {"one channel file without frames",
          {dir.path("empty.wav"), dir.path("ok.wav")},
          "Audio file has no sample frames: empty.wav"},
+        // ffmpeg would resample one of them, or mix a stereo file into the clip's channels.
+        {"channel files at different rates",
+         {dir.path("Mix.L.wav"), dir.path("Mix.R.wav")},
+         "Channel files of one clip have different sample rates: Mix.L.wav 48000 Hz, Mix.R.wav 44100 Hz"},
+        {"a channel file with two channels",
+         {dir.path("Pair.L.wav"), dir.path("Pair.R.wav")},
+         "Channel file Pair.L.wav has 2 channels; each channel file of a clip must hold one channel"},
+        {"more channel files than channels", many,
+         "The clip has 65 channel files, starting with Many.100.wav; at most 64 can be measured"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

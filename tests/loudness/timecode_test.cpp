@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+
 namespace velmor {
 namespace {
 
@@ -30,6 +33,18 @@ TEST(Timecode, SamplesToTimecode) {
         {"fps below 1 counts at 24", 0, 48000, 0.4, "00:00:10:00", "00:00:10:00"},
         {"59.94 counts at 60", 47000, 48000, 59.94005994005994, "00:00:00:00", "00:00:00:59"},
         {"44.1 kHz", 44100 * 2, 44100, 25.0, "10:00:00:00", "10:00:02:00"},
+        // Rates and starts a damaged header can carry: defined results, no overflowing casts.
+        {"fps above 1000 counts at 24", 48000, 48000, 1e300, "00:00:00:00", "00:00:01:00"},
+        {"fps of 1001 counts at 24", 48000, 48000, 1001.0, "00:00:00:00", "00:00:01:00"},
+        {"negative fps counts at 24", 48000, 48000, -1e300, "00:00:00:00", "00:00:01:00"},
+        {"NaN fps counts at 24", 48000, 48000, std::nan(""), "00:00:00:00", "00:00:01:00"},
+        {"fps of 1000 is taken", 48, 48000, 1000.0, "00:00:00:00", "00:00:00:01"},
+        {"start too far out for 64 bits counts as zero", 0, 48000, 25.0, "999999999999:59:59:99",
+         "00:00:00:00"},
+        {"no sample rate: no offset", 123456, 0, 25.0, "01:00:00:00", "01:00:00:00"},
+        {"largest position at 1 Hz and 1000 fps is bounded", INT64_MAX, 1, 1000.0, "00:00:00:00",
+         "277777777:46:40:00"},
+        {"most negative position is bounded", INT64_MIN, 1, 1000.0, "00:00:00:00", "-277777778:13:20:00"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

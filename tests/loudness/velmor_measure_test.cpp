@@ -1,14 +1,19 @@
 // velmor-measure: grouping of channel files into clips, the JSON Lines record, and the program
-// itself on a 5.1 clip of six channel files, unreadable files and bad options.
+// itself on a 5.1 clip of six channel files, unreadable and hostile files, bad options and file
+// names that are not UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <cmath>
+#include <map>
 
+#include "blocking_fifo.h"
 #include "clip_grouping.h"
+#include "file_bytes.h"
 #include "measure_output.h"
 #include "test_audio.h"
 
@@ -85,12 +90,30 @@ struct MeasureRun {
     QString out, err;
 };
 
-MeasureRun run_measure(const QStringList& args) {
+// Runs `program` (velmor-measure unless given) in `folder` (the test's own when empty); a run that
+// has not ended after a minute is killed and fails the test.
+MeasureRun run_measure(const QStringList& args, const QString& folder = {},
+                       const QString& program = QStringLiteral(VELMOR_MEASURE)) {
     QProcess p;
-    p.start(QStringLiteral(VELMOR_MEASURE), args);
-    EXPECT_TRUE(p.waitForFinished(60000));
+    if (!folder.isEmpty()) p.setWorkingDirectory(folder);
+    p.start(program, args);
+    if (!p.waitForFinished(60000)) {
+        ADD_FAILURE() << "still running after a minute";
+        p.kill();
+        p.waitForFinished();
+    }
     return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+// The JSON records of a run by clip name.
+std::map<std::string, nlohmann::ordered_json> records_by_name(const QString& out) {
+    std::map<std::string, nlohmann::ordered_json> records;
+    for (const QString& line : out.split('\n', Qt::SkipEmptyParts)) {
+        auto j = nlohmann::ordered_json::parse(line.toStdString());
+        records[j["name"].get<std::string>()] = j;
+    }
+    return records;
 }
 
 TEST(VelmorMeasure, SixChannelFilesAreOneFivePointOneClip) {
@@ -154,6 +177,9 @@ TEST(VelmorMeasure, UnreadableFilesAndBadOptions) {
         {{"--jobs", "0", ok}, "--jobs takes a whole number from 1 to 32"},
         {{"--jobs", "two", ok}, "--jobs takes a whole number from 1 to 32"},
         {{"--standards", "EBU,Dolby", ok}, "unknown standard \"Dolby\""},
+        {{"--bogus", ok}, "Unknown option 'bogus'"},
+        {{ok, "--jobs"}, "Missing value after '--jobs'"},
+        {{"-take.wav"}, "a file name that starts with \"-\" goes after \"--\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -189,6 +215,93 @@ TEST(VelmorMeasure, InterruptStopsAtOnceAndLeavesNoFfmpeg) {
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("interrupted"));
     EXPECT_FALSE(ffmpeg_on_file());
+}
+
+TEST(VelmorMeasure, HostileFilesFailOneByOneAndEveryGoodClipIsMeasured) {
+    AudioDir dir;
+    auto path = [&](const char* name) { return QString::fromStdString(dir.path(name)); };
+    write_audio(dir.path("Good.wav"), {test::sine(1000, 0.1, 2)});
+    // Headers that once aborted the process or cost gigabytes.
+    test::write_bytes(path("Rate.wav"), test::wav_bytes(2'147'483'647, 1, 96 * 1024));
+    test::write_bytes(path("Mhz.wav"), test::wav_bytes(100'000'000, 1, 96 * 1024));
+    test::write_bytes(path("Wide.wav"), test::wav_bytes(48'000, 1024, 4096));
+    // Cut short: measured, with a warning.
+    write_audio(dir.path("Cut.wav"), {test::sine(1000, 0.1, 2)}, test::kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QFile(path("Cut.wav")).resize(QFile(path("Cut.wav")).size() - test::kRate);
+    // Channel files that do not belong together.
+    write_audio(dir.path("Mix.L.wav"), {test::sine(1000, 0.1, 1)});
+    write_audio(dir.path("Mix.R.wav"), {test::sine(1000, 0.1, 1, 44100)}, 44100);
+    write_audio(dir.path("Pair.L.wav"), {test::sine(1000, 0.1, 1), test::sine(500, 0.1, 1)});
+    write_audio(dir.path("Pair.R.wav"), {test::sine(1000, 0.1, 1)});
+    // A named pipe nobody writes to.
+    test::make_fifo(path("Pipe.wav"));
+    write_audio(dir.path("Last.wav"), {test::sine(440, 0.2, 1)});
+
+    QStringList args{"--json", "--quiet", "--jobs", "2"};
+    for (const char* name : {"Good.wav", "Rate.wav", "Mhz.wav", "Wide.wav", "Cut.wav", "Mix.L.wav", "Mix.R.wav",
+                             "Pair.L.wav", "Pair.R.wav", "Pipe.wav", "Last.wav"})
+        args << path(name);
+    MeasureRun r;
+    ASSERT_TRUE(test::finishes_within(path("Pipe.wav"), std::chrono::seconds(60), [&] { r = run_measure(args); }))
+        << "velmor-measure waited on the named pipe";
+    EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();
+    auto records = records_by_name(r.out);
+    ASSERT_EQ(records.size(), 9u) << r.out.toStdString();
+
+    for (const char* good : {"Good", "Last", "Cut"}) {
+        SCOPED_TRACE(good);
+        EXPECT_FALSE(records[good].contains("error")) << records[good].dump();
+        EXPECT_TRUE(records[good]["lufs"].is_number());
+    }
+    EXPECT_TRUE(records["Good"]["warning"].is_null());
+    EXPECT_EQ(records["Cut"]["warning"],
+              "Audio file Cut.wav is cut short: its header announces 2.0 s of audio but holds only 1.5 s; "
+              "measured what is there");
+    EXPECT_NEAR(records["Cut"]["duration"].get<double>(), 1.5, 0.01);
+    EXPECT_TRUE(r.err.contains("Cut: warning: Audio file Cut.wav is cut short")) << r.err.toStdString();
+
+    const std::pair<const char*, const char*> errors[] = {
+        {"Rate", "Audio file Rate.wav has a sample rate of 2147483647 Hz in its header; only 8000 to 768000 Hz "
+                 "can be measured"},
+        {"Mhz", "Audio file Mhz.wav has a sample rate of 100000000 Hz in its header; only 8000 to 768000 Hz can "
+                "be measured"},
+        {"Wide", "Audio file Wide.wav has 1024 channels in its header; at most 64 can be measured"},
+        {"Mix", "Channel files of one clip have different sample rates: Mix.L.wav 48000 Hz, Mix.R.wav 44100 Hz"},
+        {"Pair", "Channel file Pair.L.wav has 2 channels; each channel file of a clip must hold one channel"},
+        {"Pipe", "Cannot read audio file Pipe.wav: is not a regular file (a named pipe, device or socket)"},
+    };
+    for (const auto& [name, error] : errors) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(records[name]["error"], error);
+        EXPECT_TRUE(r.err.contains(QString(name) + ": " + error)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(r.err.contains("6 of 9 clip(s) could not be measured")) << r.err.toStdString();
+
+    // The table shows the warning under its clip.
+    const MeasureRun table = run_measure({"--quiet", path("Cut.wav")});
+    EXPECT_EQ(table.exit_code, 0);
+    EXPECT_TRUE(table.out.contains("WARNING: Audio file Cut.wav is cut short")) << table.out.toStdString();
+}
+
+TEST(VelmorMeasure, FileNamesAreTakenAsTheSystemGivesThem) {
+    AudioDir dir;
+    // A name that starts with "-" goes after "--"; it is relative, from the working folder.
+    write_audio(dir.path("-take.wav"), {test::sine(1000, 0.1, 1)});
+    const QString folder = QFileInfo(QString::fromStdString(dir.path("-take.wav"))).absolutePath();
+    const MeasureRun dashed = run_measure({"--json", "--quiet", "--", "-take.wav"}, folder);
+    EXPECT_EQ(dashed.exit_code, 0) << dashed.err.toStdString();
+    EXPECT_EQ(records_by_name(dashed.out).count("-take"), 1u) << dashed.out.toStdString();
+
+    // A Latin-1 name from an old archive: its bytes are not UTF-8. The shell hands them over as
+    // they are (QProcess would re-encode an argument).
+    const std::string latin1 = dir.path("Sc\xe8ne.wav");
+    write_audio(latin1, {test::sine(1000, 0.1, 1)});
+    const MeasureRun r = run_measure({"-c", "exec \"$0\" --json --quiet Sc*.wav", QStringLiteral(VELMOR_MEASURE)},
+                                     folder, QStringLiteral("/bin/sh"));
+    EXPECT_EQ(r.exit_code, 0) << r.err.toStdString();
+    const auto records = records_by_name(r.out);
+    ASSERT_EQ(records.size(), 1u) << r.out.toStdString();
+    EXPECT_FALSE(records.begin()->second.contains("error")) << records.begin()->second.dump();
 }
 
 }  // namespace

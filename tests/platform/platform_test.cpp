@@ -1,4 +1,4 @@
-// Support folder, resource folder, ffmpeg lookup, reveal and full flush.
+// Support folder, resource folder, ffmpeg lookup, reveal, full flush and regular-file opening.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "blocking_fifo.h"
 #include "platform/full_flush.h"
+#include "platform/regular_file.h"
 #include "platform/resources.h"
 #include "platform/reveal.h"
 #include "platform/support_dir.h"
@@ -164,6 +166,77 @@ TEST(Reveal, OpensTheContainingFolderWithOneArgument) {
     EXPECT_EQ(QString::fromUtf8(f.readAll()), folder + "\n");
 }
 #endif
+
+TEST(RegularFile, OnlyOrdinaryFilesOpenAndNothingBlocks) {
+    QTemporaryDir dir;
+    const std::string root = QFile::encodeName(dir.path()).toStdString();
+    write_file(dir.filePath("take.wav"), "RIFF");
+    // A name that is not valid UTF-8 is still a name the system knows.
+    const std::string latin1 = root + "/Sc\xe8ne.wav";
+    {
+        const int fd = ::open(latin1.c_str(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder"));
+    test::make_fifo(dir.filePath("pipe.wav"));
+
+    struct Case {
+        const char* what;
+        std::string path;
+        int flags;
+        FileKind kind;
+        bool opens;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"regular file", root + "/take.wav", O_RDONLY, FileKind::Regular, true, ""},
+        {"name that is not UTF-8", latin1, O_RDONLY, FileKind::Regular, true, ""},
+        {"missing", root + "/gone.wav", O_RDONLY, FileKind::Missing, false, "no such file"},
+        {"embedded NUL", root + std::string("/take.wav\0x", 11), O_RDONLY, FileKind::Missing, false,
+         "no such file"},
+        {"folder", root + "/folder", O_RDONLY, FileKind::Directory, false, "is a folder, not a file"},
+        {"pipe for reading", root + "/pipe.wav", O_RDONLY, FileKind::Other, false,
+         "is not a regular file (a named pipe, device or socket)"},
+        {"pipe for appending", root + "/pipe.wav", O_WRONLY | O_APPEND | O_CREAT, FileKind::Other, false,
+         "is not a regular file (a named pipe, device or socket)"},
+        {"device", "/dev/zero", O_RDONLY, FileKind::Other, false,
+         "is not a regular file (a named pipe, device or socket)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedFile opened;
+        // Opening a pipe without the non-blocking flag waits for the other end for ever.
+        ASSERT_TRUE(test::finishes_within(dir.filePath("pipe.wav"), std::chrono::seconds(5),
+                                          [&] { opened = open_regular_file(c.path, c.flags); }));
+        EXPECT_EQ(opened.ok(), c.opens);
+        EXPECT_EQ(opened.kind, c.kind);
+        EXPECT_EQ(opened.reason(), c.reason);
+        if (opened.ok()) {
+            // Handed back in blocking mode, closed on exec.
+            EXPECT_EQ(::fcntl(opened.fd, F_GETFL) & O_NONBLOCK, 0);
+            EXPECT_NE(::fcntl(opened.fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(opened.fd);
+        }
+    }
+
+    // The QFile form: a pipe is refused for writing too, and the file stays closed.
+    QFile pipe(dir.filePath("pipe.wav"));
+    std::string error;
+    bool opened = true;
+    ASSERT_TRUE(test::finishes_within(dir.filePath("pipe.wav"), std::chrono::seconds(5), [&] {
+        opened = open_regular_file(pipe, QIODevice::WriteOnly | QIODevice::Append, &error);
+    }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(pipe.isOpen());
+    EXPECT_EQ(error, "is not a regular file (a named pipe, device or socket)");
+
+    QFile fresh(dir.filePath("new.json"));
+    ASSERT_TRUE(open_regular_file(fresh, QIODevice::WriteOnly, &error)) << error;
+    EXPECT_EQ(fresh.write("{}"), 2);
+    fresh.close();
+    EXPECT_EQ(QFile(dir.filePath("new.json")).size(), 2);
+}
 
 }  // namespace
 }  // namespace velmor

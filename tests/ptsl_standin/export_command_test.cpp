@@ -58,7 +58,17 @@ TEST_F(ExportCommandTest, RefusesWhatItCannotDo) {
         {"bars and beats", "location_type", "TLType_BarsBeats", "Unsupported location_type"},
         {"flag not a bool", "include_track_edls", "yes", "must be true or false"},
         {"other text format", "text_as_file_format", "UTF16", "Unsupported text_as_file_format"},
+        // Exported text never lands where the service happens to run, nor over the session's files.
+        {"relative path", "output_path", "out.txt", "must be an absolute path"},
+        {"one of the session's media", "output_path", folder_.media("Dx_Line_01.wav").string(),
+         "it is one of the session's media files"},
+        {"a media file spelled another way", "output_path",
+         (folder_.root() / "Audio Files" / ".." / "Audio Files" / "Dx_Line_02.wav").string(),
+         "it is one of the session's media files"},
+        {"the session file", "output_path", folder_.session_path().string(), "it is the session file"},
     };
+    const std::string media_before = read_file(folder_.media("Dx_Line_01.wav"));
+    const std::string session_before = read_file(folder_.session_path());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Json body = velmor_export_body(folder_.root() / "out.txt");
@@ -71,6 +81,18 @@ TEST_F(ExportCommandTest, RefusesWhatItCannotDo) {
         EXPECT_NE(r.message().find(c.message_part), std::string::npos) << r.message();
     }
     EXPECT_FALSE(fs::exists(folder_.root() / "out.txt"));
+    EXPECT_EQ(read_file(folder_.media("Dx_Line_01.wav")), media_before);
+    EXPECT_EQ(read_file(folder_.session_path()), session_before);
+}
+
+TEST_F(ExportCommandTest, AMediaFileReachedThroughALinkIsRefusedToo) {
+    const fs::path link = folder_.root() / "export.txt";
+    fs::create_symlink(folder_.media("Dx_Line_01.wav"), link);
+    const std::string before = read_file(folder_.media("Dx_Line_01.wav"));
+    const WireReply r = client_->send(ptsl::CId_ExportSessionInfoAsText, velmor_export_body(link));
+    EXPECT_TRUE(r.is_error());
+    EXPECT_NE(r.message().find("it is one of the session's media files"), std::string::npos) << r.message();
+    EXPECT_EQ(read_file(folder_.media("Dx_Line_01.wav")), before);
 }
 
 }  // namespace

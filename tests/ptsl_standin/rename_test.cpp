@@ -85,6 +85,29 @@ TEST(RenameMultichannelTest, ChannelFilesKeepTheirSuffixesAndTheClipAnswersToEit
     }
 }
 
+TEST(RenameMultichannelTest, AStereoClipCannotTakeANameWhoseChannelNameIsTaken) {
+    Json doc = sample_session_json();
+    doc["tracks"][1]["clips"][0]["fade_in"] = 0;
+    doc["tracks"][1]["clips"][0]["fade_out"] = 0;
+    SessionFolder folder(doc);
+    StandinServer server;
+    WireClient client("127.0.0.1:" + std::to_string(server.start(folder.session_path().string())));
+    client.register_connection();
+    // A mono clip may be called "Cue.L"; the stereo clip renamed to "Cue" would answer to it too.
+    ASSERT_EQ(client.send(ptsl::CId_RenameTargetClip,
+                          {{"clip_name", "Dx_Line_02"}, {"new_name", "Cue.L"}, {"rename_file", false}})
+                  .error,
+              "");
+    const WireReply r = client.send(ptsl::CId_RenameTargetClip,
+                                    {{"clip_name", "Music_A"}, {"new_name", "cue"}, {"rename_file", false}});
+    EXPECT_TRUE(r.is_error());
+    EXPECT_NE(r.message().find("A clip named \"Cue.L\" already exists"), std::string::npos) << r.message();
+    EXPECT_EQ(server.session()->tracks[1].clips[0].name, "Music_A");
+    // What was allowed saves and loads again.
+    ASSERT_EQ(client.send(ptsl::CId_SaveSession).error, "");
+    EXPECT_NO_THROW(load_session(folder.session_path()));
+}
+
 TEST_F(RenameTest, AClipNextToAFadeIsRefusedWithAWarningAndNothingChanges) {
     const auto names_before = clip_names();
     const auto files_before = media_files();
@@ -111,6 +134,10 @@ TEST_F(RenameTest, RefusalsLeaveClipsAndFilesAlone) {
         {"another clip's name", "Dx_Line_01", "Dx_Line_02", false, "already exists"},
         {"another clip's name in other case", "Dx_Line_01", "dx_line_02", false, "already exists"},
         {"another clip's channel name", "Dx_Line_01", "music_a.L", false, "already exists"},
+        // A mono clip under a stereo clip's name would hide the stereo clip, and the saved session
+        // would hold one name for two clips.
+        {"a stereo clip's own name", "Dx_Line_01", "Music_A", false, "already exists"},
+        {"a stereo clip's own name in other case", "Dx_Line_02", "MUSIC_A", true, "already exists"},
         {"existing target file", "Dx_Line_01", "Taken", true, "already exists"},
         {"empty name", "Dx_Line_01", "", true, "Invalid clip name"},
         {"slash", "Dx_Line_01", "a/b", true, "Invalid clip name"},

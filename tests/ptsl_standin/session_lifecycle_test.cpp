@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "blocking_fifo.h"
 #include "standin_test_support.h"
 
 namespace velmor::standin::test {
@@ -99,6 +100,9 @@ TEST_F(SessionLifecycleTest, CloseWithSaveOnCloseSaves) {
 
 TEST_F(SessionLifecycleTest, OpenFailuresKeepTheCurrentSession) {
     std::ofstream(folder_.root() / "broken.json") << "{ not json";
+    // A pipe nobody writes to: opening it for reading would wait for a writer, and the service with it.
+    const QString pipe = QString::fromStdString((folder_.root() / "pipe.json").string());
+    velmor::test::make_fifo(pipe);
     struct Case {
         const char* name;
         Json body;
@@ -113,10 +117,13 @@ TEST_F(SessionLifecycleTest, OpenFailuresKeepTheCurrentSession) {
         {"no path", Json::object(), "\"session_path\" is missing"},
         {"empty path", {{"session_path", ""}}, "must not be empty"},
         {"path not a text", {{"session_path", 7}}, "must be a text"},
+        {"a named pipe", {{"session_path", pipe.toStdString()}}, "is not a regular file (a named pipe"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const WireReply r = client_->send(ptsl::CId_OpenSession, c.body);
+        WireReply r;
+        ASSERT_TRUE(velmor::test::finishes_within(pipe, std::chrono::seconds(5),
+                                                  [&] { r = client_->send(ptsl::CId_OpenSession, c.body); }));
         EXPECT_TRUE(r.is_error());
         EXPECT_NE(r.message().find(c.message_part), std::string::npos) << r.message();
         EXPECT_EQ(client_->send(ptsl::CId_GetSessionName).body_json()["session_name"], "Velmor Test");

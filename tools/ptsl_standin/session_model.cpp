@@ -179,7 +179,8 @@ std::string read_text_file(const fs::path& path) {
     QFile file(QFile::decodeName(path.c_str()));
     std::string reason;
     if (!open_regular_file(file, QIODevice::ReadOnly, &reason))
-        throw Error("Cannot read session file " + path.string() + ": " + reason);
+        throw Error("Cannot read session file " + path.string() + ": " +
+                    (file_kind(path.string()) == FileKind::Missing ? "it is missing or unreadable" : "it " + reason));
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw Error("Cannot read session file " + path.string() + ": " + file.errorString().toStdString());

@@ -11,7 +11,7 @@
 // measurement itself failed, 130 interrupted.
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QThread>
+#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -20,11 +20,16 @@
 #include <memory>
 
 #include "clip_grouping.h"
+#include "common/worker_thread.h"
 #include "measure_output.h"
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/loudness_worker.h"
 
 namespace {
+
+// The measuring thread has nothing left to do once the results are out: this only bounds the wait
+// for it to leave its event loop.
+constexpr int MEASURE_THREAD_STOP_WAIT_MS = 10000;
 
 std::atomic<bool> g_interrupted{false};
 
@@ -158,12 +163,8 @@ int main(int argc, char** argv) {
                 .arg(qulonglong(files.size()))
                 .arg(std::min<std::size_t>(std::size_t(jobs), clips.size())));
 
-    // Deleted after its thread has ended (declared before the thread, destroyed after it).
-    auto worker_owner = std::make_unique<velmor::LoudnessWorker>(clips, velmor::SessionMeta{}, opts);
-    velmor::LoudnessWorker* worker = worker_owner.get();
-    QThread thread;
-    worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::started, worker, &velmor::LoudnessWorker::run);
+    // Deleted on its own thread once that thread has ended.
+    QPointer<velmor::LoudnessWorker> worker = new velmor::LoudnessWorker(clips, velmor::SessionMeta{}, opts);
 
     int status = 0;
     QObject::connect(worker, &velmor::LoudnessWorker::progress, &app, [&](int current, int total) {
@@ -199,27 +200,28 @@ int main(int argc, char** argv) {
                 say(QStringLiteral("%1 of %2 clip(s) could not be measured").arg(failed).arg(results.size()));
                 status = 1;
             }
-            thread.quit();
+            app.quit();
         });
     QObject::connect(worker, &velmor::LoudnessWorker::error, &app, [&](const QString& message) {
         say(QStringLiteral("measurement failed: ") + message);
         status = 3;
-        thread.quit();
+        app.quit();
     });
-    QObject::connect(&thread, &QThread::finished, &app, &QCoreApplication::quit);
 
     // Ctrl-C or a termination request stops the measuring threads and their ffmpeg children.
     std::signal(SIGINT, on_interrupt);
     std::signal(SIGTERM, on_interrupt);
     QTimer interrupt_check;
     QObject::connect(&interrupt_check, &QTimer::timeout, &app, [&] {
-        if (g_interrupted.load()) worker->cancel();
+        if (g_interrupted.load() && worker) worker->cancel();
     });
     interrupt_check.start(50);
 
-    thread.start();
+    velmor::WorkerThread thread;
+    thread.start(worker.data(), &velmor::LoudnessWorker::run);
     app.exec();
     interrupt_check.stop();
-    thread.wait();
+    // The worker has reported and returned; its thread only has to leave its event loop.
+    thread.stop(MEASURE_THREAD_STOP_WAIT_MS);
     return status;
 }
