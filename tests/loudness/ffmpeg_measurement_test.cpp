@@ -182,6 +182,7 @@ TEST_F(FfmpegMeasurementTest, FailureMessages) {
 
 TEST_F(FfmpegMeasurementTest, KillAllStopsARunningChildFromAnotherThread) {
     const std::string script = write_script("slow-ffmpeg.sh", "exec sleep 30");
+    test::write_audio(dir.path("x.wav"), {std::vector<float>(480, 0.1f)});
     std::atomic<bool> cancelled{false};
     ProcessRegistry registry(&cancelled);
     QElapsedTimer timer;
@@ -201,7 +202,7 @@ TEST_F(FfmpegMeasurementTest, KillAllStopsARunningChildFromAnotherThread) {
     measuring.join();
     EXPECT_LT(timer.elapsed(), 3000);
     EXPECT_EQ(registry.running(), 0u);
-    EXPECT_EQ(message.rfind("Audio file not found on disk: x.wav", 0), 0u) << message;
+    EXPECT_EQ(message.rfind("ffmpeg produced no measurement (exit -9)", 0), 0u) << message;
 
     // A child that registers after the cancel is stopped at once rather than left to finish.
     timer.restart();

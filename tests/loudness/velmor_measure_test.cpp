@@ -65,7 +65,7 @@ TEST(VelmorMeasure, JsonLine) {
         "name",     "track",       "file",        "duration",    "sample_rate", "channels", "bit_depth",
         "lufs",     "lra",         "true_peak",   "leqm",        "peak_time",   "wf_max",   "wf_min",
         "start_tc", "st_data",     "clip_count",  "ch_peaks_db", "ch_labels",   "dialnorm", "bwf_time_ref",
-        "fps",      "dialog_lufs", "dialog_info", "standards",   "channel_join"};
+        "fps",      "dialog_lufs", "dialog_info", "warning",     "standards",   "channel_join"};
     EXPECT_EQ(keys, expected_keys);
     EXPECT_TRUE(j["leqm"].is_null());
     EXPECT_TRUE(j["lra"].is_null());
@@ -197,24 +197,30 @@ TEST(VelmorMeasure, InterruptStopsAtOnceAndLeavesNoFfmpeg) {
     QProcess p;
     p.start(QStringLiteral(VELMOR_MEASURE), {QString::fromStdString(path)});
     ASSERT_TRUE(p.waitForStarted());
-    // Wait until its ffmpeg runs on the file.
-    auto ffmpeg_on_file = [&] {
+    // Wait until its ffmpeg runs (it reads the file through an inherited descriptor, so it is
+    // found as the program's child, not by the file's name).
+    const QString parent = QString::number(p.processId());
+    auto ffmpeg_child = [&] {
         QProcess pgrep;
-        pgrep.start("pgrep", {"-f", "ffmpeg.*" + QString::fromStdString(path)});
+        pgrep.start("pgrep", {"-P", parent, "ffmpeg"});
         pgrep.waitForFinished();
-        return !pgrep.readAllStandardOutput().trimmed().isEmpty();
+        return pgrep.readAllStandardOutput().trimmed().toLongLong();
     };
     QElapsedTimer t;
     t.start();
-    while (!ffmpeg_on_file() && t.elapsed() < 10000) QThread::msleep(5);
-    ASSERT_TRUE(ffmpeg_on_file());
+    pid_t ffmpeg = 0;
+    while ((ffmpeg = pid_t(ffmpeg_child())) == 0 && t.elapsed() < 10000) QThread::msleep(5);
+    ASSERT_NE(ffmpeg, 0);
     t.restart();
     ::kill(pid_t(p.processId()), SIGINT);
     ASSERT_TRUE(p.waitForFinished(5000));
     EXPECT_LT(t.elapsed(), 1000);
     EXPECT_EQ(p.exitCode(), 130);
     EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains("interrupted"));
-    EXPECT_FALSE(ffmpeg_on_file());
+    // Gone, not left running as an orphan (an orphan's zombie is reaped by init at once).
+    t.restart();
+    while (::kill(ffmpeg, 0) == 0 && t.elapsed() < 2000) QThread::msleep(10);
+    EXPECT_NE(::kill(ffmpeg, 0), 0) << "ffmpeg " << ffmpeg << " still runs";
 }
 
 TEST(VelmorMeasure, HostileFilesFailOneByOneAndEveryGoodClipIsMeasured) {
