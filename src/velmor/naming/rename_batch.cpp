@@ -1,0 +1,208 @@
+// The apply and undo loops and the texts that report them.
+#include "velmor/naming/rename_batch.h"
+
+#include <QLocale>
+#include <exception>
+
+namespace velmor {
+
+namespace {
+
+bool cancelled(const BatchControl& control) { return control.cancel && control.cancel->load(); }
+
+bool refused(const Json& answer) { return answer.is_object() && answer.contains("_ptsl_warnings"); }
+
+// Sends one rename; the error text when it failed. Anything thrown counts: the client throws
+// velmor::Error, but a rename must never take the batch down without a report.
+std::optional<std::string> send_rename(const SendCommand& send, std::string_view clip_name,
+                                       std::string_view new_name, Json& answer) {
+    try {
+        answer = send(RENAME_COMMAND, rename_command_body(clip_name, new_name));
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return std::string(e.what());
+    }
+}
+
+QString count_text(std::size_t n) { return QString::number(qulonglong(n)); }
+
+// Thousands grouped with commas whatever the system's language: "5,000".
+QString grouped(std::size_t n) {
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(qulonglong(n));
+}
+
+}  // namespace
+
+Json rename_command_body(std::string_view clip_name, std::string_view new_name) {
+    Json body = Json::object();
+    body["clip_name"] = clip_name;
+    body["new_name"] = new_name;
+    body["rename_file"] = true;
+    return body;
+}
+
+ApplyResult apply_renames(const RenameRows& rows, const SendCommand& send, const RecordRename& record,
+                          const BatchControl& control) {
+    ApplyResult result;
+    result.total = count_renames(rows);
+    std::size_t index = 0;
+    for (const TrackRows& track : rows) {
+        for (const RenameRow& row : track.rows) {
+            if (row.skipped) continue;
+            if (cancelled(control)) {
+                result.cancelled = true;
+                return result;
+            }
+            const std::string& current = current_clip_name(row.clip);
+            if (control.progress) control.progress(++index, result.total, row.clip.name);
+            Json answer;
+            result.error = send_rename(send, current, row.new_name, answer);
+            if (result.error) return result;
+            if (refused(answer)) {
+                result.refused.push_back(row.new_name);
+                continue;
+            }
+            UndoEntry entry{current, row.new_name};
+            ++result.renamed;
+            add_undo_entry(result.undo, track.track, entry);
+            if (!record) continue;
+            try {
+                record(track.track, entry);
+            } catch (const std::exception& e) {
+                result.error = e.what();
+                return result;
+            }
+        }
+    }
+    return result;
+}
+
+ApplyResult apply_renaming_batch(const RenameRows& rows, const SendCommand& send, const UndoStore& store,
+                                 const BatchControl& control) {
+    ApplyResult result;
+    std::optional<RenameJournal> journal;
+    try {
+        journal.emplace(store.start_journal());
+    } catch (const std::exception& e) {
+        result.total = count_renames(rows);
+        result.error = e.what();
+    }
+    if (journal) {
+        result = apply_renames(
+            rows, send,
+            [&journal](const std::string& track, const UndoEntry& entry) { journal->append(track, entry); },
+            control);
+        journal.reset();
+    }
+    try {
+        store.finish_batch(result.undo);
+    } catch (const std::exception& e) {
+        result.undo_file_error = e.what();
+    }
+    return result;
+}
+
+UndoResult undo_renames(const UndoEntries& undo, const SendCommand& send, const BatchControl& control) {
+    UndoResult result;
+    result.total = undo_entry_count(undo);
+    std::size_t index = 0;
+    for (const TrackUndo& track : undo) {
+        for (const UndoEntry& entry : track.entries) {
+            if (cancelled(control)) {
+                result.cancelled = true;
+                return result;
+            }
+            if (control.progress) control.progress(++index, result.total, entry.new_name);
+            Json answer;
+            result.error = send_rename(send, entry.new_name, entry.raw_name, answer);
+            if (result.error) return result;
+            if (refused(answer))
+                result.refused.push_back(entry.new_name);
+            else
+                ++result.restored;
+        }
+    }
+    return result;
+}
+
+DoneReport apply_done_report(const ApplyResult& result) {
+    DoneReport report;
+    report.title = QStringLiteral("Done!");
+    report.log.push_back(
+        {QStringLiteral("Renamed ") + count_text(result.renamed) + QStringLiteral(" clip(s)."), "info"});
+    report.message =
+        QStringLiteral("Successfully renamed ") + count_text(result.renamed) + QStringLiteral(" clip(s)!");
+    if (!result.refused.empty()) {
+        const QString n = count_text(result.refused.size());
+        const QString names = joined_names(result.refused);
+        report.log.push_back({QStringLiteral("Pro Tools refused to rename ") + n +
+                                  QStringLiteral(" clip(s) entirely (clip name and file both untouched): ") +
+                                  names,
+                              "error"});
+        report.message +=
+            QStringLiteral("\n\nWarning: Pro Tools refused to rename ") + n +
+            QStringLiteral(
+                " clip(s) at all (name unchanged in Pro Tools too) — usually because the clip is "
+                "adjacent to a fade: ") +
+            names;
+    }
+    return report;
+}
+
+DoneReport undo_done_report(const UndoResult& result) {
+    DoneReport report;
+    report.title = QStringLiteral("Undo Complete");
+    report.log.push_back(
+        {QStringLiteral("Undo restored ") + count_text(result.restored) + QStringLiteral(" clip(s)."),
+         "info"});
+    report.message = QStringLiteral("Restored ") + count_text(result.restored) +
+                     QStringLiteral(" clip(s) to their original names.");
+    if (!result.refused.empty()) {
+        const QString n = count_text(result.refused.size());
+        const QString names = joined_names(result.refused);
+        report.log.push_back(
+            {QStringLiteral("Undo could not restore ") + n + QStringLiteral(" clip(s): ") + names, "error"});
+        report.message += QStringLiteral("\n\nWarning: Pro Tools refused to restore ") + n +
+                          QStringLiteral(" clip(s) — usually because the clip is adjacent to a fade: ") +
+                          names;
+    }
+    return report;
+}
+
+FailureTexts apply_failure_texts() {
+    FailureTexts texts;
+    texts.action = QStringLiteral("Rename apply failed");
+    texts.connection_test = ConnectionTest::Broad;
+    texts.known.push_back(
+        {{"already exists", "duplicate", "same name"},
+         QStringLiteral("Rename apply failed: duplicate clip name rejected by Pro Tools."),
+         QStringLiteral("Duplicate Clip Name"),
+         QStringLiteral(
+             "Pro Tools rejected the rename because a clip with that name already exists.\n\nPlease add "
+             "a custom iterator or adjust your settings so each clip gets a unique name, then click "
+             "Generate Preview and try again.")});
+    return texts;
+}
+
+FailureTexts undo_failure_texts() {
+    FailureTexts texts;
+    texts.action = QStringLiteral("Undo failed");
+    texts.error_title = QStringLiteral("Undo Error");
+    texts.connection_test = ConnectionTest::ExactCase;
+    return texts;
+}
+
+QString apply_progress_text(std::size_t index, std::size_t total) {
+    return QStringLiteral("Renaming ") + grouped(index) + QStringLiteral(" of ") + grouped(total);
+}
+
+QString undo_progress_text(std::size_t index, std::size_t total) {
+    return QStringLiteral("Restoring ") + grouped(index) + QStringLiteral(" of ") + grouped(total);
+}
+
+QString recovered_batch_log(const RecoveredBatch& batch) {
+    return QStringLiteral("Completed the undo record of a rename batch that was interrupted: ") +
+           count_text(batch.count) + QStringLiteral(" clip(s) can be restored with Undo.");
+}
+
+}  // namespace velmor

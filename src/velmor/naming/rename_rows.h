@@ -1,0 +1,67 @@
+// The rename preview as data: one row per clip of the exported tracks with the clip's new name and
+// its skip mark, and the two checks that guard Apply. Pro Tools refuses a rename to a name that
+// already exists, and its rename command addresses clips by name alone, so two clips sharing their
+// current name cannot be renamed one by one. The preview panel shows these rows and keeps each
+// row's new name and skip mark in step with its widgets; everything here is a pure function.
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "common/clip_table.h"
+#include "velmor/actions/action_failure.h"
+#include "velmor/naming/naming_inputs.h"
+#include "velmor/naming/naming_model.h"
+
+namespace velmor {
+
+struct RenameRow {
+    ClipRecord clip;
+    std::vector<Segment> segments;  // the built name's coloured parts
+    std::string new_name;           // the segments joined with "_" when built; a hand edit replaces it
+    bool skipped = false;
+
+    bool operator==(const RenameRow&) const = default;
+};
+
+struct TrackRows {
+    std::string track;
+    std::vector<RenameRow> rows;  // the track's clips in display order
+
+    bool operator==(const TrackRows&) const = default;
+};
+
+// Every track of the clip table in its order, a track without clips included (it shows its title).
+using RenameRows = std::vector<TrackRows>;
+
+// The rows of a fresh preview: for the i-th (1-based) of a track's n clips the builder's segments
+// for (track, i, n). Iterators whose per_track flag is cleared count every clip of the preview in
+// display order, across tracks, from 1. No row is skipped.
+RenameRows build_rename_rows(const ClipData& clip_data, const NamingInputs& inputs);
+
+// The name Pro Tools addresses the clip by: its raw_name, or its name when it has none.
+const std::string& current_clip_name(const ClipRecord& clip);
+
+// Rows not marked skipped: the renames Apply would send.
+std::size_t count_renames(const RenameRows& rows);
+
+// New names (exact, case-sensitive) that two or more rows not marked skipped share, each once, in
+// code-point order. Empty: no duplicates.
+std::vector<std::string> find_duplicate_names(const RenameRows& rows);
+
+// Current names (current_clip_name) that two or more rows not marked skipped share, each once, in
+// code-point order. Empty: no duplicates.
+std::vector<std::string> find_duplicate_original_names(const RenameRows& rows);
+
+// The names joined with ", ", as the warnings and messages list them.
+QString joined_names(const std::vector<std::string>& names);
+
+// The original-name warning for find_duplicate_original_names' (non-empty) result.
+QString duplicate_original_names_warning(const std::vector<std::string>& names);
+
+// How a failed "Generate Preview" is reported ("Preview generation failed: …").
+FailureTexts preview_failure_texts();
+
+}  // namespace velmor
