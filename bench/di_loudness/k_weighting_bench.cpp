@@ -6,13 +6,12 @@
 //
 //   k_weighting_bench [SECONDS] [ROUNDS]      (defaults 600 s of audio and 7 rounds)
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <vector>
 
+#include "bench_stats.h"
 #include "di_loudness/dialog_gated.h"
 #include "di_loudness/k_weighting.h"
 
@@ -20,23 +19,12 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-template <typename F>
-double time_s(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::max(10.0, std::atof(argv[1])) : 600.0;
-    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 7;
+    using namespace velmor::bench;
+    const double seconds = double_argument(argc, argv, 1, 600.0, 10.0);
+    const int rounds = int_argument(argc, argv, 2, 7, 3);
     const auto frames = static_cast<std::size_t>(seconds * kRate);
 
     std::mt19937 rng(1);
@@ -48,7 +36,7 @@ int main(int argc, char** argv) {
     volatile double sink = 0.0;
     std::vector<double> copy(4096);
     for (int r = 0; r < rounds; ++r) {
-        peer_s.push_back(time_s([&] {
+        peer_s.push_back(seconds_of([&] {
             double sum = 0.0;
             for (std::size_t begin = 0; begin < frames; begin += copy.size()) {
                 const std::size_t n = std::min(copy.size(), frames - begin);
@@ -57,7 +45,7 @@ int main(int argc, char** argv) {
             }
             sink = sink + sum;
         }));
-        k_s.push_back(time_s([&] {
+        k_s.push_back(seconds_of([&] {
             velmor::KWeighting k;
             double sum = 0.0;
             k.accumulate_squares(audio.data(), frames, sum);
@@ -71,7 +59,7 @@ int main(int argc, char** argv) {
                 kw / peer);
 
     try {
-        const double detector = time_s([&] {
+        const double detector = seconds_of([&] {
             velmor::DI di;
             for (std::size_t begin = 0; begin < frames; begin += velmor::FRAME_SIZE)
                 di._process_frame(audio.data() + begin, std::min(velmor::FRAME_SIZE, frames - begin));
@@ -82,7 +70,7 @@ int main(int argc, char** argv) {
             velmor::DialogGatedMeter meter(roles, 48000);
             std::vector<const float*> channels(roles.size());
             const std::size_t chunk = 65536;
-            return time_s([&] {
+            return seconds_of([&] {
                 for (std::size_t begin = 0; begin < frames; begin += chunk) {
                     for (auto& c : channels) c = audio.data() + begin;
                     meter.add_frames(channels.data(), std::min(chunk, frames - begin));

@@ -11,6 +11,10 @@ namespace velmor::bench {
 // 48 kHz, 24-bit WAV (16-bit when `sixteen_bit`). Throws std::runtime_error when it cannot.
 void write_noise_file(const std::string& path, double seconds, std::uint32_t seed, bool sixteen_bit = false);
 
+// Writes `seconds` of pink noise (power falling 3 dB per octave) at about -20 dBFS RMS, steady,
+// mono, 48 kHz, 24-bit WAV: the test signal of a mix. Throws std::runtime_error when it cannot.
+void write_pink_noise_file(const std::string& path, double seconds, std::uint32_t seed);
+
 // Peak resident memory of this process so far, in bytes (VmHWM), or 0 when unknown.
 std::uint64_t peak_rss_bytes();
 

@@ -2,75 +2,69 @@
 // minutes of 48 kHz noise on one thread:
 //   - Leq(m) (LeqmMeter: one forward transform per 850 ms block, weighted energy by Parseval),
 //     next to its peer measured in the same run: the same blocks transformed forward, weighted and
-//     transformed back, then squared and averaged sample by sample;
+//     transformed back, then squared and averaged sample by sample (KissFFT both ways); and the
+//     meter on the same samples taken as stereo at 44.1 kHz, where a block is an odd length;
 //   - K-weighting (the BS.1770 biquads with the running sum of squares), and the dialog-gated
 //     meter as a whole (K-weighting plus speech detection) when the speech library is present;
 //   - true peak (TruePeakMeter, 4x at 48 kHz), next to its peer: every interpolated point computed
 //     one by one with the same taps, nothing skipped.
 //
 //   dsp_throughput_bench [MINUTES] [ROUNDS]   (defaults 10 and 5)
-#include <fftw3.h>
-
 #include <QCoreApplication>
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <complex>
 #include <cstdio>
+#include <kissfft.hh>
 #include <random>
 #include <vector>
 
+#include "bench_stats.h"
 #include "di_loudness/dialog_gated.h"
 #include "di_loudness/k_weighting.h"
 #include "velmor/loudness/leqm.h"
+#include "velmor/loudness/real_fft.h"
 #include "velmor/loudness/true_peak.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using velmor::bench::best_seconds;
+using Complex = std::complex<double>;
 
-template <typename F>
-double best_seconds(int rounds, F&& f) {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = Clock::now();
-        f();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count());
-    }
-    return best;
-}
-
-// The Part's literal method: forward, weight, inverse, mean of squares.
+// The Part's literal method: forward, weight, inverse, mean of squares, for an even block length.
+// KissFFT has no real inverse transform, so the inverse undoes by hand what its real forward
+// transform does: the spectrum is split into those of the even and the odd samples, which are
+// packed into one complex spectrum of half the length and transformed back together.
 double leqm_by_inverse_transform(const std::vector<float>& x, int rate) {
-    const std::size_t b = velmor::leqm_block_length(rate), bins = b / 2 + 1;
+    const std::size_t b = velmor::leqm_block_length(rate), bins = b / 2 + 1, half = b / 2;
     std::vector<double> freqs(bins);
     for (std::size_t k = 0; k < bins; ++k) freqs[k] = double(k) * rate / double(b);
     const std::vector<double> g = velmor::_m_weighting_gain(freqs);
-    double* t = fftw_alloc_real(b);
-    fftw_complex* s = fftw_alloc_complex(bins);
-    fftw_plan fwd = fftw_plan_dft_r2c_1d(int(b), t, s, FFTW_ESTIMATE);
-    fftw_plan inv = fftw_plan_dft_c2r_1d(int(b), s, t, FFTW_ESTIMATE);
+    velmor::RealFft forward(b);
+    const kissfft<double> inverse(half, true);
+    std::vector<Complex> unpack(half);  // e^(i pi k / half): the odd samples' half-sample shift
+    for (std::size_t k = 0; k < half; ++k) unpack[k] = std::polar(1.0, M_PI * double(k) / double(half));
+    std::vector<double> t(b);
+    std::vector<Complex> s(bins), packed(half), pairs(half);
     double sum = 0;
     std::size_t kept = 0;
     for (std::size_t at = 0; at + b <= x.size(); at += b) {
         for (std::size_t i = 0; i < b; ++i) t[i] = x[at + i];
-        fftw_execute(fwd);
-        for (std::size_t k = 0; k < bins; ++k) {
-            s[k][0] *= g[k];
-            s[k][1] *= g[k];
+        forward.execute(t.data(), s.data());
+        for (std::size_t k = 0; k < bins; ++k) s[k] *= g[k];
+        for (std::size_t k = 0; k < half; ++k) {
+            const Complex mirror = std::conj(s[half - k]);
+            packed[k] = (s[k] + mirror) + Complex(0, 1) * (s[k] - mirror) * unpack[k];
         }
-        fftw_execute(inv);
+        inverse.transform(packed.data(), pairs.data());  // pairs[m] = b (y[2m] + i y[2m+1])
         double ms = 0;
-        for (std::size_t i = 0; i < b; ++i) ms += (t[i] / double(b)) * (t[i] / double(b));
+        for (const Complex& p : pairs) ms += std::norm(p / double(b));
         ms /= double(b);
         if (ms > 0) {
             sum += ms;
             ++kept;
         }
     }
-    fftw_destroy_plan(fwd);
-    fftw_destroy_plan(inv);
-    fftw_free(t);
-    fftw_free(s);
     return kept ? 10 * std::log10(sum / double(kept)) + velmor::LEQM_CALIBRATION_DB : NAN;
 }
 
@@ -95,8 +89,8 @@ float true_peak_point_by_point(const std::vector<float>& x, int rate) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const double minutes = argc > 1 ? std::max(0.1, std::atof(argv[1])) : 10.0;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const double minutes = velmor::bench::double_argument(argc, argv, 1, 10.0, 0.1);
+    const int rounds = velmor::bench::int_argument(argc, argv, 2, 5, 1);
     constexpr int kRate = 48000;
     const double seconds = minutes * 60;
 
@@ -120,6 +114,16 @@ int main(int argc, char** argv) {
                 t_leqm, seconds / t_leqm);
     std::printf("  peer, inverse transform per block: %.2f dB in %.3f s = %.0fx real time; ratio %.2f\n",
                 peer, t_peer, seconds / t_peer, t_peer / t_leqm);
+    // 0.85 s at 44.1 kHz is an odd 37485 samples: transformed whole, a pair of channels at a time.
+    const double t_leqm_441 = best_seconds(rounds, [&] {
+        velmor::LeqmMeter meter({0.0, 0.0}, 44100);
+        for (std::size_t at = 0; at < x.size(); at += 32768) {
+            const float* piece[] = {x.data() + at, x.data() + at};
+            meter.add_frames(piece, std::min<std::size_t>(32768, x.size() - at));
+        }
+    });
+    std::printf("Leq(m), the same samples as stereo at 44.1 kHz: %.0fx real time per channel per core\n",
+                2.0 * double(x.size()) / 44100.0 / t_leqm_441);
 
     double sum = 0;
     const double t_k = best_seconds(rounds, [&] {

@@ -4,27 +4,19 @@
 // a map of the same size, the floor of any per-clip lookup. Prints medians and ratios.
 //
 //   media_resolution_bench [CLIPS] [ROUNDS]      (defaults 50000 and 15)
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench_stats.h"
 #include "ptsl_client/media_resolution.h"
 
-namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
-    const int clips = argc > 1 ? std::max(1, std::atoi(argv[1])) : 50000;
-    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 15;
+    using namespace velmor::bench;
+    const int clips = int_argument(argc, argv, 1, 50000, 1);
+    const int rounds = int_argument(argc, argv, 2, 15, 3);
 
     velmor::Json locations = {{"file_locations", velmor::Json::array()}};
     velmor::Json clip_list = {{"clips", velmor::Json::array()}};
@@ -43,25 +35,22 @@ int main(int argc, char** argv) {
         clip_data.back().clips.push_back({base, base, 48000LL * i, 48000LL * i + 96000});
     }
 
-    using clock = std::chrono::steady_clock;
     std::vector<double> peer_ms, maps_ms, resolve_ms;
     size_t sink = 0;
     std::unordered_map<std::string, std::string> by_name;
     for (const auto& clip : clip_list["clips"])
         by_name[clip["clip_full_name"].get<std::string>()] = clip["file_id"].get<std::string>();
     for (int r = 0; r < rounds; ++r) {
-        auto t0 = clock::now();
+        Stopwatch watch;
         for (const auto& track : clip_data)
             for (const auto& clip : track.clips) sink += by_name.count(clip.name + ".L");
-        auto t1 = clock::now();
+        peer_ms.push_back(watch.lap_ms());
         const velmor::SessionMedia media = velmor::_build_session_media(locations, clip_list);
-        auto t2 = clock::now();
-        const auto [resolved, stats] = velmor::_build_resolved_map(clip_data, media, t2);
-        auto t3 = clock::now();
+        maps_ms.push_back(watch.lap_ms());
+        const auto [resolved, stats] =
+            velmor::_build_resolved_map(clip_data, media, std::chrono::steady_clock::now());
+        resolve_ms.push_back(watch.lap_ms());
         sink += resolved.size() + static_cast<size_t>(stats.matched);
-        peer_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        maps_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-        resolve_ms.push_back(std::chrono::duration<double, std::milli>(t3 - t2).count());
     }
     const double peer = median(peer_ms), maps = median(maps_ms), resolve = median(resolve_ms);
     std::printf("clips: %d, files: %d, rounds: %d (sink %zu)\n", clips, 2 * clips, rounds, sink);

@@ -5,14 +5,13 @@
 //   session_text_bench [CLIP_ROWS] [ROUNDS]      (defaults 200000 and 15)
 #include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "velmor/naming/edl_parser.h"
+#include "bench_stats.h"
 #include "common/text.h"
+#include "velmor/naming/edl_parser.h"
 
 namespace {
 
@@ -62,16 +61,12 @@ std::string session_text(int clip_rows) {
     return text;
 }
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int clip_rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200000;
-    const int rounds = argc > 2 ? std::max(3, std::atoi(argv[2])) : 15;
+    using namespace velmor::bench;
+    const int clip_rows = int_argument(argc, argv, 1, 200000, 1);
+    const int rounds = int_argument(argc, argv, 2, 15, 3);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("session_info_velmor.txt");
@@ -82,12 +77,11 @@ int main(int argc, char** argv) {
         file.write(text.data(), static_cast<qint64>(text.size()));
     }
 
-    using clock = std::chrono::steady_clock;
     std::vector<double> split_ms, parse_ms;
     size_t sink = 0;
     // Alternate the two so both see the same machine load.
     for (int r = 0; r < rounds; ++r) {
-        auto t0 = clock::now();
+        Stopwatch watch;
         {
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly)) return 1;
@@ -96,12 +90,10 @@ int main(int argc, char** argv) {
                      std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()))))
                 sink += velmor::text::split_tabs(line).size();
         }
-        auto t1 = clock::now();
+        split_ms.push_back(watch.lap_ms());
         const velmor::ClipData clips = velmor::parse_edl(path.toStdString());
-        auto t2 = clock::now();
+        parse_ms.push_back(watch.lap_ms());
         for (const auto& track : clips) sink += track.clips.size();
-        split_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        parse_ms.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
     const double s = median(split_ms), p = median(parse_ms);
     std::printf("session text: %d clip rows (plus fade rows), %.1f MB, rounds: %d (sink %zu)\n", clip_rows,

@@ -9,13 +9,12 @@
 // because the client accepts replies far beyond gRPC's default 4 MB.
 #include <grpcpp/grpcpp.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench_stats.h"
 #include "ptsl.grpc.pb.h"
 #include "ptsl_client/ptsl_client.h"
 
@@ -47,11 +46,6 @@ private:
     std::string body_;
 };
 
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // One case: the service answers `files` locations; both callers ask `rounds` times.
 void run_case(int files, int rounds) {
     MediaService service(files);
@@ -70,14 +64,14 @@ void run_case(int files, int rounds) {
     velmor::PTSLClient client(address);
     client.connect();
 
-    velmor::Json body = {{"file_filters", {"OnTimeline_Files"}}, {"pagination_request", {{"limit", 0}, {"offset", 0}}}};
+    velmor::Json body = {{"file_filters", {"OnTimeline_Files"}},
+                         {"pagination_request", {{"limit", 0}, {"offset", 0}}}};
     const std::string body_text = body.dump();
-    using clock = std::chrono::steady_clock;
     std::vector<double> bare, ours;
     size_t sink = 0;
     // Alternate the two so both see the same machine load.
     for (int r = 0; r < rounds; ++r) {
-        auto t0 = clock::now();
+        velmor::bench::Stopwatch watch;
         {
             grpc::ClientContext context;
             ptsl::Request request;
@@ -91,14 +85,12 @@ void run_case(int files, int rounds) {
             }
             sink += response.response_body_json().size();
         }
-        auto t1 = clock::now();
+        bare.push_back(watch.lap_ms());
         sink += client.send_command("CId_GetFileLocation", body, 120)["file_locations"].size();
-        auto t2 = clock::now();
-        bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-        ours.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        ours.push_back(watch.lap_ms());
     }
     server->Shutdown();
-    const double b = median(bare), o = median(ours);
+    const double b = velmor::bench::median(bare), o = velmor::bench::median(ours);
     std::printf("file locations per answer: %d (%.1f MB), rounds: %d (sink %zu)\n", files,
                 service.body_bytes() / 1e6, rounds, sink);
     std::printf("bare gRPC call:          %8.3f ms (median)\n", b);
@@ -111,7 +103,8 @@ void run_case(int files, int rounds) {
 int main(int argc, char** argv) {
     try {
         if (argc > 1) {
-            run_case(std::max(1, std::atoi(argv[1])), argc > 2 ? std::max(3, std::atoi(argv[2])) : 60);
+            run_case(velmor::bench::int_argument(argc, argv, 1, 5000, 1),
+                     velmor::bench::int_argument(argc, argv, 2, 60, 3));
             return 0;
         }
         run_case(5000, 60);

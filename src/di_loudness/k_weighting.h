@@ -24,11 +24,29 @@ public:
     void accumulate_squares(const float* x, std::size_t n, double& sum_of_squares);
 
     // Filters one sample.
-    double filter(double x);
+    double filter(double x) { return step(state_, x); }
 
 private:
-    double x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;  // shelf state
-    double z1_ = 0, z2_ = 0;                    // high-pass output state (its input is y)
+    struct State {
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;  // shelf state
+        double z1 = 0, z2 = 0;                  // high-pass output state (its input is y)
+    };
+
+    static double step(State& st, double x) {
+        constexpr Biquad s = K_WEIGHTING_SHELF;
+        constexpr Biquad h = K_WEIGHTING_HIGH_PASS;
+        const double y = s.b0 * x + s.b1 * st.x1 + s.b2 * st.x2 - s.a1 * st.y1 - s.a2 * st.y2;
+        const double z = h.b0 * y + h.b1 * st.y1 + h.b2 * st.y2 - h.a1 * st.z1 - h.a2 * st.z2;
+        st.x2 = st.x1;
+        st.x1 = x;
+        st.y2 = st.y1;
+        st.y1 = y;
+        st.z2 = st.z1;
+        st.z1 = z;
+        return z;
+    }
+
+    State state_;
 };
 
 // The K-weighted signal of a whole array, in double precision.

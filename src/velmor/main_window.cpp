@@ -53,7 +53,8 @@ MainWindow::MainWindow() {
     naming_convention = new NamingConventionBuilder(left_column);
     left->addWidget(naming_convention);
 
-    // The handlers of these three arrive with their features; until then the buttons do nothing.
+    // The handlers of the report and the sort arrive with their features; until then those two
+    // buttons do nothing.
     preview_btn = new QPushButton("Generate Preview", left_column);
     loudness_btn = new QPushButton("Loudness Report...", left_column);
     loudness_btn->setStyleSheet(
@@ -77,6 +78,7 @@ MainWindow::MainWindow() {
     root->addWidget(divider);
     root->addWidget(_build_right_panel());
     setCentralWidget(central);
+    connect(preview_btn, &QPushButton::clicked, this, &MainWindow::generate_preview);
 
     _wire_settings();
 

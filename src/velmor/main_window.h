@@ -37,6 +37,7 @@ namespace velmor {
 
 class AutoWidthComboBox;
 class NamingConventionBuilder;
+class PreviewPanel;
 class PTSLClient;
 
 class MainWindow : public QMainWindow {
@@ -78,7 +79,7 @@ public:
 
     // The naming inputs as the widgets hold them now.
     NamingInputs naming_inputs() const;
-    // Refreshes the sample line under the chip bars.
+    // Marks a shown preview stale and refreshes the sample line under the chip bars.
     void on_settings_changed();
     // Enables the inputs of active elements, then as on_settings_changed.
     void on_naming_changed();
@@ -122,8 +123,15 @@ private:
 public:
     // Announces a newer release in the banner (the update check's signal, queued).
     void _show_update_banner(const QString& version, const QString& url);
-    // Enables or disables Apply with the matching look.
+
+    // The rename workflow lives in preview_panel; these forward to it.
+    void generate_preview();
+    void build_preview_widgets();
+    bool _check_duplicate_names();
+    bool _check_duplicate_original_names();
     void set_apply_btn_state(bool enabled);
+    void apply_renaming();
+    void undo_renaming();
 
 private:
     void _show_about();
@@ -167,16 +175,9 @@ public:
     QPushButton* sort_btn = nullptr;
     QWidget* left_column = nullptr;
     QFrame* divider = nullptr;
+    // The right panel: preview, checks, Apply and Undo (its widgets are the panel's members).
+    PreviewPanel* preview_panel = nullptr;
     QWidget* right_panel = nullptr;
-    QVBoxLayout* right_layout = nullptr;
-    QScrollArea* preview_scroll = nullptr;
-    QWidget* preview_container = nullptr;
-    QVBoxLayout* preview_layout = nullptr;
-    QLabel* warning_label = nullptr;
-    QLabel* dupe_warning_label = nullptr;
-    QLabel* dupe_original_warning_label = nullptr;
-    QPushButton* apply_btn = nullptr;
-    QPushButton* undo_btn = nullptr;
     QTimer* connect_timer = nullptr;
 
     // Highlight registry: per element, its widgets with their normal and highlighted looks.

@@ -5,6 +5,7 @@
 
 #include "ptsl_client/ptsl_client.h"
 #include "velmor/main_window.h"
+#include "velmor/naming/preview_panel.h"
 
 namespace velmor {
 
@@ -65,16 +66,7 @@ void MainWindow::_apply_pt_status(bool connected) {
     }
     _set_velmor_logo_color("#e8a030", "Waiting for Pro Tools...");
     // Reconnecting does not enable Apply again; only a new preview does.
-    if (right_panel && right_panel->isVisible()) set_apply_btn_state(false);
-}
-
-void MainWindow::set_apply_btn_state(bool enabled) {
-    apply_btn->setEnabled(enabled);
-    apply_btn->setStyleSheet(
-        enabled ? "QPushButton { background: #0066cc; color: white; font-size: 16px; padding: 10px;"
-                  " border-radius: 6px; border: none; }"
-                : "QPushButton { background: #333; color: #666; font-size: 16px; padding: 10px;"
-                  " border-radius: 6px; border: 1px solid #444; }");
+    if (preview_panel) preview_panel->on_connection_lost();
 }
 
 }  // namespace velmor

@@ -1,5 +1,5 @@
-// The plainer parts of the main window: the custom-field rows area with its two add buttons,
-// the presets row, and the right-hand preview panel that stays hidden until the first preview.
+// The plainer parts of the main window: the custom-field rows area with its two add buttons and
+// the presets row.
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,13 +29,6 @@ QString preset_button_style(const char* colours, const char* padding, const char
     if (*hover) style += QStringLiteral(" QPushButton:hover { %1 }").arg(hover);
     if (*pressed) style += QStringLiteral(" QPushButton:pressed { %1 }").arg(pressed);
     return style;
-}
-
-QLabel* make_warning(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setAlignment(Qt::AlignCenter);
-    label->hide();
-    return label;
 }
 
 }  // namespace
@@ -136,70 +129,6 @@ QWidget* MainWindow::_build_presets_row() {
         row->addWidget(button);
     }
     return holder;
-}
-
-QWidget* MainWindow::_build_right_panel() {
-    right_panel = new QWidget(this);
-    right_layout = new QVBoxLayout(right_panel);
-    right_layout->setSpacing(12);
-    right_layout->setContentsMargins(10, 20, 20, 20);
-
-    auto* title = new QLabel("Preview", right_panel);
-    QFont title_font("Helvetica", 16);
-    title_font.setBold(true);
-    title->setFont(title_font);
-    title->setAlignment(Qt::AlignCenter);
-    right_layout->addWidget(title);
-
-    auto* hint = new QLabel("Double-click a name to edit it", right_panel);
-    hint->setStyleSheet("color: gray;");
-    hint->setAlignment(Qt::AlignCenter);
-    right_layout->addWidget(hint);
-
-    preview_scroll = new QScrollArea(right_panel);
-    preview_scroll->setWidgetResizable(true);
-    preview_scroll->setStyleSheet(
-        "QScrollArea { background: #1e1e1e; border: 1px solid #3a3a3a; border-radius: 6px; }");
-    preview_container = new QWidget(preview_scroll);
-    preview_container->setStyleSheet("background: #1e1e1e;");
-    preview_layout = new QVBoxLayout(preview_container);
-    preview_layout->setAlignment(Qt::AlignTop);
-    preview_scroll->setWidget(preview_container);
-    right_layout->addWidget(preview_scroll);
-
-    warning_label =
-        make_warning(QStringLiteral("Settings changed — click Generate Preview to update"), right_panel);
-    warning_label->setStyleSheet("background: #7a5c00; color: #ffd60a; padding: 8px; border-radius: 4px;");
-    right_layout->addWidget(warning_label);
-
-    const QString dupe_look = "background: #5a1a1a; color: #ff7070; padding: 8px; border-radius: 4px;";
-    dupe_warning_label =
-        make_warning(QStringLiteral("Multiple clips share the same name — Pro Tools will reject the rename.\n"
-                                    "Please adjust your settings or add a custom iterator."),
-                     right_panel);
-    dupe_original_warning_label = make_warning(QString(), right_panel);
-    for (QLabel* label : {dupe_warning_label, dupe_original_warning_label}) {
-        label->setStyleSheet(dupe_look);
-        label->setWordWrap(true);
-        right_layout->addWidget(label);
-    }
-
-    // Applying and undoing arrive with the rename feature; both stay disabled until then.
-    apply_btn = make_button("Apply Renaming",
-                            "QPushButton { background: #0066cc; color: white; font-size: 16px;"
-                            " padding: 10px; border-radius: 6px; }",
-                            right_panel);
-    apply_btn->setEnabled(false);
-    right_layout->addWidget(apply_btn);
-    undo_btn = make_button(QStringLiteral("↩ Undo Last Rename"),
-                           "QPushButton { background: #2a2a2a; color: #555; font-size: 12px;"
-                           " padding: 6px; border-radius: 6px; border: 1px solid #3a3a3a; }",
-                           right_panel);
-    undo_btn->setEnabled(false);
-    right_layout->addWidget(undo_btn);
-
-    right_panel->hide();
-    return right_panel;
 }
 
 }  // namespace velmor

@@ -15,6 +15,7 @@
 
 #include "velmor/main_window.h"
 #include "velmor/naming/naming_model.h"
+#include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/element_colors.h"
 #include "velmor/widgets/naming_convention_builder.h"
@@ -244,6 +245,7 @@ NamingInputs MainWindow::naming_inputs() const {
 
 void MainWindow::on_settings_changed() {
     if (!initialized) return;
+    preview_panel->on_settings_changed();
     _update_format_preview();
 }
 
@@ -290,6 +292,7 @@ void MainWindow::_apply_highlight(const std::optional<std::string>& element_id) 
     tint(date_group, "date", element_id == "date");
     tint(clip_group, "clip_type", element_id == "clip_type");
     tint(lang_group, "language", element_id == "language" || element_id == "ov_dub");
+    preview_panel->set_highlighted_element(element_id);
 }
 
 QString MainWindow::_date_in_use_text() const {

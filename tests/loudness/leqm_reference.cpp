@@ -1,9 +1,10 @@
 // Reference Leq(m): every block weighted in the frequency domain and transformed back to samples.
 #include "leqm_reference.h"
 
-#include <fftw3.h>
-
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <kissfft.hh>
 #include <limits>
 
 #include "velmor/loudness/leqm.h"
@@ -16,15 +17,13 @@ double reference_leqm(const std::vector<std::vector<float>>& channels,
     const std::size_t blocks = channels.empty() ? 0 : channels[0].size() / b;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     if (blocks == 0) return nan;
-    const std::size_t bins = b / 2 + 1;
-    std::vector<double> freqs(bins);
-    for (std::size_t k = 0; k < bins; ++k) freqs[k] = double(k) * rate / double(b);
+    // Bin k and bin b - k stand for the same frequency and get the same weight.
+    std::vector<double> freqs(b);
+    for (std::size_t k = 0; k < b; ++k) freqs[k] = double(std::min(k, b - k)) * rate / double(b);
     const std::vector<double> gain = _m_weighting_gain(freqs);
 
-    double* time = fftw_alloc_real(b);
-    fftw_complex* spec = fftw_alloc_complex(bins);
-    fftw_plan fwd = fftw_plan_dft_r2c_1d(int(b), time, spec, FFTW_ESTIMATE);
-    fftw_plan inv = fftw_plan_dft_c2r_1d(int(b), spec, time, FFTW_ESTIMATE);
+    const kissfft<double> forward(b, false), inverse(b, true);
+    std::vector<std::complex<double>> time(b), spec(b);
     double sum = 0.0;
     std::size_t kept = 0;
     for (std::size_t blk = 0; blk < blocks; ++blk) {
@@ -32,15 +31,12 @@ double reference_leqm(const std::vector<std::vector<float>>& channels,
         for (std::size_t c = 0; c < channels.size(); ++c) {
             const double amp = std::pow(10.0, calibration_db[c] / 20.0);
             for (std::size_t i = 0; i < b; ++i) time[i] = channels[c][blk * b + i];
-            fftw_execute(fwd);
-            for (std::size_t k = 0; k < bins; ++k) {
-                spec[k][0] *= gain[k];
-                spec[k][1] *= gain[k];
-            }
-            fftw_execute(inv);  // unnormalised: divide by b
+            forward.transform(time.data(), spec.data());
+            for (std::size_t k = 0; k < b; ++k) spec[k] *= gain[k];
+            inverse.transform(spec.data(), time.data());  // unnormalised: divide by b
             double ms = 0.0;
             for (std::size_t i = 0; i < b; ++i) {
-                const double y = amp * time[i] / double(b);
+                const double y = amp * time[i].real() / double(b);
                 ms += y * y;
             }
             energy += ms / double(b);
@@ -50,10 +46,6 @@ double reference_leqm(const std::vector<std::vector<float>>& channels,
             ++kept;
         }
     }
-    fftw_destroy_plan(fwd);
-    fftw_destroy_plan(inv);
-    fftw_free(time);
-    fftw_free(spec);
     if (kept == 0) return nan;
     return 10.0 * std::log10(sum / double(kept)) + 108.0103;
 }

@@ -3,11 +3,11 @@
 // silent blocks left out, and the streaming meter equal to a whole-array computation.
 #include "velmor/loudness/leqm.h"
 
-#include <fftw3.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <kissfft.hh>
 #include <numbers>
 #include <random>
 
@@ -142,6 +142,39 @@ TEST(Leqm, StreamingEqualsWholeArrayComputation) {
     }
 }
 
+TEST(Leqm, EveryWayOfTransformingABlockAgreesWithTheReference) {
+    // The transform packs an even block into half-length complex numbers, takes an odd one whole,
+    // and turns one with a prime factor above 31 into a convolution (Bluestein); channels go two
+    // to a transform where that saves work. Three channels: a pair and one alone. A DC offset
+    // (weighted by practically nothing) shows a 0 Hz bin mixed up with the Nyquist one.
+    struct Case {
+        const char* what;
+        int rate;
+        std::size_t block;
+    };
+    const Case cases[] = {
+        {"48 kHz, even", 48000, 40800},
+        {"96 kHz, even", 96000, 81600},
+        {"44.1 kHz, odd: 3^2 x 5 x 7^2 x 17", 44100, 37485},
+        {"odd with a prime factor of 37: 5 x 37^2", 8053, 6845},
+        {"even with a prime factor of 37: 2^3 x 23 x 37", 8010, 6808},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(leqm_block_length(c.rate), c.block);
+        std::vector<std::vector<float>> chans;
+        for (std::uint32_t seed = 5; seed < 8; ++seed)
+            chans.push_back(test::pink_noise(0.1, 1.8, seed, c.rate));
+        for (float& x : chans[0]) x += 0.05f;
+        const std::vector<double> cal = {0, -3, 0};
+        LeqmMeter meter(cal, c.rate);
+        const float* ptrs[] = {chans[0].data(), chans[1].data(), chans[2].data()};
+        meter.add_frames(ptrs, chans[0].size());
+        EXPECT_EQ(meter.blocks_measured(), 2u);
+        EXPECT_NEAR(meter.value(), test::reference_leqm(chans, cal, c.rate), 1e-9);
+    }
+}
+
 // Pink noise with an exact 1/f power spectrum from 20 Hz to 20 kHz (random phases), so the
 // expected Leq(m) follows from the weighting curve alone: the mean square times the spectrum-
 // weighted mean of the squared weighting.
@@ -162,11 +195,15 @@ ShapedNoise pink_with_known_spectrum(double rms, std::size_t n, std::uint32_t se
         power[k] = 1.0 / freqs[k];
         spec[k] = std::polar(std::sqrt(power[k]), phase(gen));
     }
+    // The whole spectrum, its upper half mirroring the lower, transforms back to real samples.
+    std::vector<std::complex<double>> whole(n), signal(n);
+    for (std::size_t k = 0; k < bins; ++k) {
+        whole[k] = spec[k];
+        if (k > 0 && k < n - k) whole[n - k] = std::conj(spec[k]);
+    }
+    kissfft<double>(n, true).transform(whole.data(), signal.data());
     std::vector<double> time(n);
-    fftw_plan inv = fftw_plan_dft_c2r_1d(int(n), reinterpret_cast<fftw_complex*>(spec.data()), time.data(),
-                                         FFTW_ESTIMATE);
-    fftw_execute(inv);
-    fftw_destroy_plan(inv);
+    for (std::size_t i = 0; i < n; ++i) time[i] = signal[i].real();
     double ms = 0.0;
     for (double x : time) ms += x * x;
     ms /= double(n);

@@ -66,6 +66,17 @@ TEST(SampleKernels, AgreeWithPlainComparisons) {
             EXPECT_EQ(abs_peak, abs_ref);
             EXPECT_EQ(first, first_ref);
         }
+        EXPECT_EQ(kernels::abs_max(c.x.data(), c.x.size()), abs_peak);
+
+        // Per block of 16, the last one short: the largest |x| of each, NaN left out.
+        std::vector<float> blocks((c.x.size() + 15) / 16, -2.0f);
+        kernels::abs_max_blocks(c.x.data(), c.x.size(), blocks.data());
+        for (std::size_t b = 0; b < blocks.size(); ++b) {
+            float block_ref = 0.0f;
+            for (std::size_t i = 16 * b; i < std::min(c.x.size(), 16 * b + 16); ++i)
+                if (!std::isnan(c.x[i])) block_ref = std::max(block_ref, std::fabs(c.x[i]));
+            EXPECT_EQ(blocks[b], block_ref) << "block " << b;
+        }
     }
 }
 

@@ -154,8 +154,9 @@ void AboutWidgetsTest::about_lists_the_components_of_this_build() {
 
     const QString list = find_named(dialog, "about_components")->text();
     for (const char* name :
-         {"FFTW", "libsndfile", "Qt", "gRPC", "protobuf", "nlohmann/json", "FFmpeg", "eSpeak NG",
-          "Pro Tools gRPC transport", "PTSL protocol buffers", "Audio file I/O", "Signal processing"})
+         {"KissFFT", "BSD-3-Clause", "https://github.com/mborgerding/kissfft", "libsndfile", "Qt", "gRPC",
+          "protobuf", "nlohmann/json", "FFmpeg", "eSpeak NG", "Pro Tools gRPC transport",
+          "PTSL protocol buffers", "Audio file I/O", "Signal processing"})
         QVERIFY2(list.contains(QString::fromUtf8(name)), name);
     QCOMPARE(list.count(QStringLiteral("<br>")), 7);  // eight lines
 

@@ -27,6 +27,7 @@
 #include "ptsl_client/ptsl_client.h"
 #include "standin_server.h"
 #include "temp_env.h"
+#include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/element_colors.h"
 #include "velmor/widgets/naming_bar.h"
@@ -129,8 +130,8 @@ void MainWindowTest::frame_has_fixed_geometry_and_controls() {
     QCOMPARE(window.preview_btn->text(), QString("Generate Preview"));
     QCOMPARE(window.loudness_btn->text(), QString("Loudness Report..."));
     QCOMPARE(window.sort_btn->text(), QString("Sort Files to Folders..."));
-    QVERIFY(!window.apply_btn->isEnabled());
-    QVERIFY(!window.undo_btn->isEnabled());
+    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
+    QVERIFY(!window.preview_panel->undo_btn->isEnabled());
 
     // Nothing listens: the start-up text stays, logged once as a warning.
     QVERIFY(!window.pt_connected());
@@ -234,13 +235,13 @@ void MainWindowTest::losing_the_link_disables_apply_for_good() {
 
     server->stop();
     window.try_connect();
-    QVERIFY(!window.apply_btn->isEnabled());
+    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
 
     server = std::make_unique<StandinServer>();
     server->start(session_path_.toStdString(), "127.0.0.1:" + std::to_string(port));
     window.try_connect();
     QVERIFY(window.pt_connected());
-    QVERIFY(!window.apply_btn->isEnabled());
+    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
 }
 
 void MainWindowTest::replaced_client_stays_alive_for_its_holder() {

@@ -27,14 +27,14 @@ bool supported(unsigned sample_rate, unsigned frame_size) {
 
 // Bytes of state memory for one instance; 0 for a rate or frame size it cannot serve.
 DI_EXPORT std::size_t di_query_mem_size(unsigned sample_rate, unsigned frame_size) {
-    return supported(sample_rate, frame_size) ? sizeof(di_standin::DetectorState) : 0;
+    return supported(sample_rate, frame_size) ? di_standin::state_bytes() : 0;
 }
 
 // 0 on success; -1 for an unsupported rate or frame size, -2 for missing, misaligned or too
 // little memory.
 DI_EXPORT int di_init(void* mem, std::size_t size, unsigned sample_rate, unsigned frame_size) {
     if (!supported(sample_rate, frame_size)) return -1;
-    if (mem == nullptr || size < sizeof(di_standin::DetectorState) ||
+    if (mem == nullptr || size < di_standin::state_bytes() ||
         reinterpret_cast<std::uintptr_t>(mem) % alignof(di_standin::DetectorState) != 0)
         return -2;
     di_standin::detector_init(*static_cast<di_standin::DetectorState*>(mem));

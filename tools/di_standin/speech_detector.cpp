@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "fft.h"
-
 namespace di_standin {
 
 namespace {
@@ -64,19 +62,16 @@ void analyse_hop(DetectorState& s) {
     double mean = 0.0;
     for (int n = 0; n < kWindow; ++n) mean += s.analysis[n];
     mean /= kWindow;
-    for (int n = 0; n < kWindow; ++n) {
-        s.fft_re[n] = static_cast<float>(s.analysis[n] - mean) * s.window[n];
-        s.fft_im[n] = 0.0f;
-    }
-    std::fill(s.fft_re + kWindow, s.fft_re + kFft, 0.0f);
-    std::fill(s.fft_im + kWindow, s.fft_im + kFft, 0.0f);
-    fft_forward(s.fft_re, s.fft_im, kFft, s.twiddle_re, s.twiddle_im);
+    for (int n = 0; n < kWindow; ++n) s.fft_in[n] = static_cast<float>(s.analysis[n] - mean) * s.window[n];
+    std::fill(s.fft_in + kWindow, s.fft_in + kFft, 0.0f);
+    kiss_fftr(s.fft, s.fft_in, s.fft_out);
 
-    // Power spectrum into fft_re (it is symmetric, so a second forward transform of it is the
-    // autocorrelation up to a constant).
-    for (int k = 0; k < kFft; ++k) {
-        s.fft_re[k] = s.fft_re[k] * s.fft_re[k] + s.fft_im[k] * s.fft_im[k];
-        s.fft_im[k] = 0.0f;
+    // Power spectrum into fft_in, both halves: it is real and even, so its forward transform is
+    // the autocorrelation up to a constant, and real.
+    for (int k = 0; k <= kFft / 2; ++k) {
+        const float power = s.fft_out[k].r * s.fft_out[k].r + s.fft_out[k].i * s.fft_out[k].i;
+        s.fft_in[k] = power;
+        if (k > 0 && k < kFft / 2) s.fft_in[kFft - k] = power;
     }
     double window_energy = 0.0;
     for (int n = 0; n < kWindow; ++n) window_energy += double(s.window[n]) * s.window[n];
@@ -86,29 +81,29 @@ void analyse_hop(DetectorState& s) {
     HopFeatures& out = s.hops[s.hops_done % kRingHops];
     for (int b = 0; b < kBands; ++b) {
         double sum = 0.0;
-        for (int k = kBandBins[b]; k < kBandBins[b + 1]; ++k) sum += s.fft_re[k];
+        for (int k = kBandBins[b]; k < kBandBins[b + 1]; ++k) sum += s.fft_in[k];
         out.band_db[b] = to_db(sum * scale);
     }
     double speech = 0.0;
-    for (int k = kSpeechLowBin; k < kSpeechHighBin; ++k) speech += s.fft_re[k];
+    for (int k = kSpeechLowBin; k < kSpeechHighBin; ++k) speech += s.fft_in[k];
     out.speech_power = static_cast<float>(speech * scale);
     out.speech_db = to_db(speech * scale);
 
-    fft_forward(s.fft_re, s.fft_im, kFft, s.twiddle_re, s.twiddle_im);
-    const float r0 = s.fft_re[0];
+    kiss_fftr(s.fft, s.fft_in, s.fft_out);
+    const float r0 = s.fft_out[0].r;
     out.voicing = 0.0f;
     out.pitch_lag = 0.0f;
     if (r0 <= 1e-20f) return;
     // Normalised autocorrelation, corrected for the window's own taper (Boersma's method).
     float dip = 1.0f;
     for (int lag = 1; lag <= kMaxLag; ++lag) {
-        const float rho = (s.fft_re[lag] / r0) / s.window_autocorr[lag];
+        const float rho = (s.fft_out[lag].r / r0) / s.window_autocorr[lag];
         if (lag < kMinLag || lag == kMaxLag) {
             dip = std::min(dip, rho);
             continue;
         }
-        const float prev = (s.fft_re[lag - 1] / r0) / s.window_autocorr[lag - 1];
-        const float next = (s.fft_re[lag + 1] / r0) / s.window_autocorr[lag + 1];
+        const float prev = (s.fft_out[lag - 1].r / r0) / s.window_autocorr[lag - 1];
+        const float next = (s.fft_out[lag + 1].r / r0) / s.window_autocorr[lag + 1];
         if (rho >= prev && rho >= next && rho - dip >= kMinProminence && rho > out.voicing) {
             out.voicing = rho;
             const float curvature = prev - 2.0f * rho + next;
@@ -177,6 +172,12 @@ Verdict frame_verdict(DetectorState& s, std::uint64_t frame) {
 
 }  // namespace
 
+std::size_t state_bytes() {
+    std::size_t fft_bytes = 0;
+    kiss_fftr_alloc(kFft, 0, nullptr, &fft_bytes);  // only asks for the size
+    return sizeof(DetectorState) + fft_bytes;
+}
+
 void detector_init(DetectorState& s) {
     std::memset(&s, 0, sizeof s);
     s.magic = kStateMagic;
@@ -205,7 +206,8 @@ void detector_init(DetectorState& s) {
     const float r0 = s.window_autocorr[0];
     for (float& r : s.window_autocorr) r /= r0;
 
-    fft_prepare(s.twiddle_re, s.twiddle_im, kFft);
+    std::size_t fft_bytes = state_bytes() - sizeof s;
+    s.fft = kiss_fftr_alloc(kFft, 0, reinterpret_cast<unsigned char*>(&s) + sizeof s, &fft_bytes);
     for (std::int64_t& frame : s.cached_frame) frame = -1;
 }
 

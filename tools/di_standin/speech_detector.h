@@ -19,12 +19,15 @@
 // frame's decision looks 0.6 s to either side of it, which the library's 2.048 s latency allows:
 // the decision for frame j is returned by the call that consumes frame j + 6. A sounding frame
 // with jumps of its own next to a speech frame is speech too (the first and last words of a
-// sentence). A line of a single word, with quiet around it, needs less rhythm. About 1400 times
+// sentence). A line of a single word, with quiet around it, needs less rhythm. About 2400 times
 // real time on one core.
 //
-// Everything, the tables included, lives in the DetectorState the host allocated; nothing is
-// global, so any number of instances run at once on different threads.
+// Everything, the tables included, lives in the memory the host allocated: the DetectorState,
+// followed by KissFFT's tables and scratch for the real transform. Nothing is global, so any
+// number of instances run at once on different threads.
 #pragma once
+
+#include <kiss_fftr.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -65,13 +68,12 @@ struct DetectorState {
     std::uint64_t hops_done;
     float fir[kFirTaps];
     float window[kWindow];
-    float window_autocorr[kMaxLag + 1];  // of the Hann window, normalised to 1 at lag 0
-    float twiddle_re[kFft / 2];
-    float twiddle_im[kFft / 2];
+    float window_autocorr[kMaxLag + 1];      // of the Hann window, normalised to 1 at lag 0
     float input[kFirTaps - 1 + kFrameSize];  // FIR history followed by the current frame
     float analysis[kWindow];                 // last 40 ms at 8 kHz
-    float fft_re[kFft];
-    float fft_im[kFft];
+    float fft_in[kFft];                      // the windowed hop, then its power spectrum
+    kiss_fft_cpx fft_out[kFft / 2 + 1];
+    kiss_fftr_cfg fft;            // the real transform, in the memory right after this struct
     HopFeatures hops[kRingHops];  // ring indexed by hop number modulo kRingHops
     // Frame decisions already made (a frame is asked about three times: as its own, its
     // neighbour's and its other neighbour's), by frame number modulo 4.
@@ -95,6 +97,10 @@ struct BlockFeatures {
     float steady_pitch_share;
 };
 
+// Bytes of memory one instance needs: the DetectorState and the transform's tables after it.
+std::size_t state_bytes();
+
+// Prepares an instance in memory of state_bytes() (or more) that starts with `s`.
 void detector_init(DetectorState& s);
 
 // Consumes one frame of kFrameSize samples; returns -1 while no decision is due, else 0 / 1 for

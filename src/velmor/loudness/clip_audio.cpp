@@ -34,9 +34,11 @@ public:
           wf_min_(points_, std::numeric_limits<float>::infinity()) {}
 
     void add(const float* x, std::size_t n) {
-        std::size_t at = 0;
         // Strictly larger: the first position of the largest magnitude wins, across pieces too.
-        if (const float a = kernels::abs_max(x, n, at); a > best_) {
+        // Its position is looked for only in a piece that raises the maximum.
+        if (const float a = kernels::abs_max(x, n); a > best_) {
+            std::size_t at = 0;
+            kernels::abs_max(x, n, at);
             best_ = a;
             best_index_ = pos_ + at;
         }

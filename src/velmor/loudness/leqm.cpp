@@ -40,8 +40,9 @@ LeqmMeter::LeqmMeter(std::vector<double> channel_calibration_db, int sample_rate
         return;
     }
     fft_ = std::make_unique<RealFft>(block_);
-    for (std::size_t c = 0; c < channel_power_gain_.size(); ++c) pending_.push_back(alloc_real(block_));
-    spectrum_ = alloc_complex(fft_->bins());
+    pending_.assign(channel_power_gain_.size(), std::vector<double>(block_));
+    spectrum_.resize(fft_->bins());
+    if (pending_.size() > 1) spectrum_pair_.resize(fft_->bins());
 
     // Mean square of the inverse transform of the weighted spectrum, by Parseval:
     // (1/B) sum y^2 = (1/B^2) (|Y0|^2 + 2 sum |Yk|^2 + |Y_B/2|^2), the Nyquist bin once for even B.
@@ -65,7 +66,7 @@ void LeqmMeter::add_frames(const float* const* channels, std::size_t frames) {
     while (done < frames) {
         const std::size_t take = std::min(frames - done, block_ - fill_);
         for (std::size_t c = 0; c < pending_.size(); ++c)
-            kernels::widen(channels[c] + done, take, pending_[c].get() + fill_);
+            kernels::widen(channels[c] + done, take, pending_[c].data() + fill_);
         fill_ += take;
         done += take;
         if (fill_ == block_) {
@@ -75,15 +76,26 @@ void LeqmMeter::add_frames(const float* const* channels, std::size_t frames) {
     }
 }
 
+double LeqmMeter::weighted_energy(const std::vector<std::complex<double>>& spectrum) const {
+    double e = 0.0;
+    for (std::size_t k = 0; k < bin_weight_.size(); ++k) e += bin_weight_[k] * std::norm(spectrum[k]);
+    return e;
+}
+
 void LeqmMeter::measure_block() {
     double energy = 0.0;
-    const std::size_t bins = fft_->bins();
-    for (std::size_t c = 0; c < pending_.size(); ++c) {
-        fft_->execute(pending_[c].get(), spectrum_.get());
-        const std::complex<double>* x = spectrum_.get();
-        double e = 0.0;
-        for (std::size_t k = 0; k < bins; ++k) e += bin_weight_[k] * std::norm(x[k]);
-        energy += channel_power_gain_[c] * e;
+    // Channels two at a time: where the block length is odd (0.85 s at 44.1 kHz) a pair costs the
+    // transform of one channel.
+    for (std::size_t c = 0; c < pending_.size(); c += 2) {
+        if (c + 1 == pending_.size()) {
+            fft_->execute(pending_[c].data(), spectrum_.data());
+            energy += channel_power_gain_[c] * weighted_energy(spectrum_);
+            break;
+        }
+        fft_->execute_pair(pending_[c].data(), pending_[c + 1].data(), spectrum_.data(),
+                           spectrum_pair_.data());
+        energy += channel_power_gain_[c] * weighted_energy(spectrum_);
+        energy += channel_power_gain_[c + 1] * weighted_energy(spectrum_pair_);
     }
     ++blocks_measured_;
     // Blocks of digital silence stay out of the average.

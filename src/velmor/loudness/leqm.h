@@ -8,6 +8,7 @@
 // channel, so its memory does not grow with the clip's length.
 #pragma once
 
+#include <complex>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -51,13 +52,14 @@ public:
 
 private:
     void measure_block();
+    double weighted_energy(const std::vector<std::complex<double>>& spectrum) const;
 
     std::vector<double> channel_power_gain_;  // calibration as a power factor
     std::size_t block_ = 0;
     std::unique_ptr<RealFft> fft_;
-    std::vector<RealBuffer> pending_;  // one block per channel, filled to `fill_`; the FFT input
+    std::vector<std::vector<double>> pending_;  // one block per channel, filled to `fill_`; the FFT input
     std::size_t fill_ = 0;
-    ComplexBuffer spectrum_;
+    std::vector<std::complex<double>> spectrum_, spectrum_pair_;  // of one channel, of the next
     std::vector<double> bin_weight_;  // M-weight squared times Parseval's factor per bin
     double energy_sum_ = 0.0;
     std::size_t blocks_measured_ = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
+#include <numeric>
 #include <thread>
 
 #include "common/error.h"
@@ -16,6 +18,29 @@
 #include "velmor/loudness/timecode.h"
 
 namespace velmor {
+
+namespace {
+
+// The order the clips are measured in: the largest first (by the bytes of their files, a file
+// that cannot be sized counting none), so that the threads end on short clips and finish close
+// together instead of one thread measuring the longest clip alone at the end.
+std::vector<std::size_t> measuring_order(const ClipFileMap& clips) {
+    std::vector<std::uintmax_t> bytes(clips.size(), 0);
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        for (const std::string& path : clips[i].files) {
+            std::error_code error;
+            const std::uintmax_t size = std::filesystem::file_size(path, error);
+            if (!error) bytes[i] += size;
+        }
+    }
+    std::vector<std::size_t> order(clips.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return bytes[a] > bytes[b]; });
+    return order;
+}
+
+}  // namespace
 
 AnalysisOptions AnalysisOptions::from_json(const nlohmann::ordered_json& opts) {
     AnalysisOptions o;
@@ -134,6 +159,7 @@ void LoudnessWorker::run() {
     std::mutex queue_lock;
     std::condition_variable queue_ready;
     std::deque<std::pair<std::size_t, LoudnessResult>> completed;
+    const std::vector<std::size_t> order = measuring_order(clip_file_map_);
     std::atomic<std::size_t> next{0};
 
     std::vector<std::thread> pool;
@@ -142,10 +168,10 @@ void LoudnessWorker::run() {
             std::size_t(std::max(analysis_opts_.max_workers, 1)), std::max<std::size_t>(total, 1));
         for (std::size_t t = 0; t < threads; ++t) {
             pool.emplace_back([&] {
-                for (std::size_t i = next++; i < total; i = next++) {
-                    LoudnessResult r = analyse_one(i);
+                for (std::size_t k = next++; k < total; k = next++) {
+                    LoudnessResult r = analyse_one(order[k]);
                     std::lock_guard lock(queue_lock);
-                    completed.emplace_back(i, std::move(r));
+                    completed.emplace_back(order[k], std::move(r));
                     queue_ready.notify_one();
                 }
             });

@@ -1,6 +1,6 @@
-// Forward real FFTs of one length, planned once per length for the whole process and executed from
-// any thread. FFTW's planner is not thread-safe, its execute functions are: plans are made under
-// one lock, each user brings its own arrays, allocated here so their alignment matches the plan's.
+// Forward real FFTs of one length, on KissFFT in double precision. KissFFT keeps no global state,
+// but every RealFft has scratch memory of its own: one instance serves one thread at a time, and
+// any number of instances run at once on different threads.
 #pragma once
 
 #include <complex>
@@ -9,30 +9,31 @@
 
 namespace velmor {
 
-struct FftwFree {
-    void operator()(void* p) const;
-};
-using RealBuffer = std::unique_ptr<double[], FftwFree>;
-using ComplexBuffer = std::unique_ptr<std::complex<double>[], FftwFree>;
-
-RealBuffer alloc_real(std::size_t n);
-ComplexBuffer alloc_complex(std::size_t n);
-
 class RealFft {
 public:
-    // n >= 1. Plans on first use of a length, under a process-wide lock.
+    // n >= 1. Computes the length's twiddle factors (about a millisecond for 40800 points).
     explicit RealFft(std::size_t n);
+    ~RealFft();
+    RealFft(const RealFft&) = delete;
+    RealFft& operator=(const RealFft&) = delete;
 
     std::size_t size() const { return n_; }
     std::size_t bins() const { return n_ / 2 + 1; }
 
-    // Transforms size() doubles of `in` (overwritten) into bins() values of `out`, bin k at
-    // k x rate / n Hz. Both from alloc_real / alloc_complex.
-    void execute(double* in, std::complex<double>* out) const;
+    // Transforms size() doubles of `in` (left unchanged) into bins() values of `out`, unnormalised,
+    // X[k] = sum x[t] e^(-2 pi i k t / n), bin k at k x rate / n Hz.
+    void execute(const double* in, std::complex<double>* out);
+
+    // Two signals at once, as two calls of execute would give them (to rounding). Odd lengths and
+    // lengths with a large prime factor take one complex transform for both, half the work of two
+    // calls; for the others (0.85 s at 48 kHz) it costs the same.
+    void execute_pair(const double* in_a, const double* in_b, std::complex<double>* out_a,
+                      std::complex<double>* out_b);
 
 private:
+    struct Impl;
     std::size_t n_;
-    void* plan_;
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace velmor

@@ -109,20 +109,40 @@ void min_max(const float* x, std::size_t n, float& lo, float& hi) {
 }
 
 float abs_max(const float* x, std::size_t n, std::size_t& index) {
+    const float top = abs_max(x, n);
+    if (n == 0) return top;
+    index = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (abs_bits(x[i]) == std::bit_cast<std::uint32_t>(top) && !is_nan(x[i])) {
+            index = i;
+            break;
+        }
+    }
+    return top;
+}
+
+float abs_max(const float* x, std::size_t n) {
     if (n == 0) return -1.0f;
     std::uint32_t top = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint32_t b = abs_bits(x[i]);
         top = top > b ? top : b;
     }
-    index = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (abs_bits(x[i]) == top && !is_nan(x[i])) {
-            index = i;
-            break;
-        }
-    }
     return std::bit_cast<float>(top);
+}
+
+void abs_max_blocks(const float* x, std::size_t n, float* out) {
+    const std::size_t whole = n / kAbsMaxBlock;
+    for (std::size_t b = 0; b < whole; ++b) {
+        const float* block = x + b * kAbsMaxBlock;
+        std::uint32_t top = 0;
+        for (std::size_t i = 0; i < kAbsMaxBlock; ++i) {
+            const std::uint32_t v = abs_bits(block[i]);
+            top = top > v ? top : v;
+        }
+        out[b] = std::bit_cast<float>(top);
+    }
+    if (n % kAbsMaxBlock != 0) out[whole] = abs_max(x + whole * kAbsMaxBlock, n % kAbsMaxBlock);
 }
 
 void widen(const float* x, std::size_t n, double* out) {

@@ -28,6 +28,14 @@ void min_max(const float* x, std::size_t n, float& lo, float& hi);
 // Largest |x| (NaN left out), or -1 when n is 0; `index` gets its first position.
 float abs_max(const float* x, std::size_t n, std::size_t& index);
 
+// Largest |x| (NaN left out), or -1 when n is 0, without looking for its position.
+float abs_max(const float* x, std::size_t n);
+
+// out[b] = the largest |x| (NaN left out, 0 for NaN only) of x[16 b .. 16 b + 16), the last
+// block cut at n. `out` holds (n + 15) / 16 values.
+inline constexpr std::size_t kAbsMaxBlock = 16;
+void abs_max_blocks(const float* x, std::size_t n, float* out);
+
 // out[i] = double(x[i]).
 void widen(const float* x, std::size_t n, double* out);
 

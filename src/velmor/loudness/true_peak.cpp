@@ -70,20 +70,29 @@ TruePeakMeter::TruePeakMeter(int sample_rate) : factor_(oversampling_factor(samp
 
 void TruePeakMeter::add(const float* x, std::size_t n) {
     if (n == 0) return;
-    std::size_t at = 0;
-    peak_ = std::max(peak_, kernels::abs_max(x, n, at));
+    peak_ = std::max(peak_, kernels::abs_max(x, n));
     if (factor_ == 1) return;
 
     work_.insert(work_.end(), x, x + n);
     const std::size_t m = work_.size();
     const std::size_t history = kTaps - 1;
     if (m >= std::size_t(kTaps)) {
+        // The skip test of a stretch takes the largest |s| of the 16-sample blocks its window
+        // s[i0 - K + 1 .. i1 + K) lies in: the window starts on a block boundary (i0 - K + 1 is a
+        // multiple of kStretch) and ends at most one sample short of its third block. A sample
+        // beyond the window can only make a stretch be interpolated that could have been skipped.
+        constexpr std::size_t B = kernels::kAbsMaxBlock;
+        static_assert(kStretch % B == 0 && kStretch + kTaps - 1 <= 3 * B);
+        block_max_.resize((m + B - 1) / B);
+        kernels::abs_max_blocks(work_.data(), m, block_max_.data());
         // Positions i with the whole window s[i - K + 1 .. i + K] in the buffer.
         const std::size_t end = m - kHalfTaps;
         for (std::size_t i0 = kHalfTaps - 1; i0 < end; i0 += kStretch) {
             const std::size_t i1 = std::min(end, i0 + kStretch);
-            const float window_max =
-                kernels::abs_max(work_.data() + i0 - (kHalfTaps - 1), i1 - i0 + history, at);
+            const std::size_t first_block = (i0 - (kHalfTaps - 1)) / B, last_block = (i1 + kHalfTaps - 1) / B;
+            float window_max = block_max_[first_block];
+            for (std::size_t b = first_block + 1; b <= last_block; ++b)
+                window_max = std::max(window_max, block_max_[b]);
             if (window_max * bound_gain_ > peak_) interpolate(work_.data(), i0, i1);
         }
         work_.erase(work_.begin(), work_.end() - std::ptrdiff_t(history));
@@ -101,8 +110,7 @@ void TruePeakMeter::interpolate(const float* s, std::size_t first, std::size_t l
             const float* src = base + t;
             for (std::size_t k = 0; k < len; ++k) acc[k] += h * src[k];
         }
-        std::size_t at = 0;
-        peak_ = std::max(peak_, kernels::abs_max(acc, len, at));
+        peak_ = std::max(peak_, kernels::abs_max(acc, len));
     }
 }
 

@@ -40,9 +40,10 @@ private:
     int factor_;
     // phases_[p - 1][t]: tap t of the phase at p / factor_ of a sample period after s[i].
     std::vector<std::vector<float>> phases_;
-    float bound_gain_ = 1.0f;  // largest sum of |taps| over the phases, rounded up
-    std::vector<float> work_;  // history (the last 2K - 1 samples) followed by the new ones
-    std::vector<float> acc_;   // interpolated points of one stretch
+    float bound_gain_ = 1.0f;       // largest sum of |taps| over the phases, rounded up
+    std::vector<float> work_;       // history (the last 2K - 1 samples) followed by the new ones
+    std::vector<float> block_max_;  // largest |s| of every 16 samples of work_
+    std::vector<float> acc_;        // interpolated points of one stretch
     float peak_ = 0.0f;
 };
 

@@ -28,7 +28,7 @@ struct Component {
 
 // The libraries this build links or runs, in the order of the credits list.
 constexpr Component COMPONENTS[] = {
-    {"FFTW", "https://www.fftw.org/", "Signal processing", "GPL 2.0 or later"},
+    {"KissFFT", "https://github.com/mborgerding/kissfft", "Signal processing", "BSD-3-Clause"},
     {"libsndfile", "https://libsndfile.github.io/libsndfile/", "Audio file I/O", "LGPL 2.1 or later"},
     {"Qt", "https://www.qt.io/", "Interface, waveform graphs and PDF generation", "LGPL 3.0"},
     {"gRPC", "https://grpc.io/", "Pro Tools gRPC transport", "Apache 2.0"},

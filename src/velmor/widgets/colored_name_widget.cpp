@@ -1,6 +1,7 @@
 // Rendering of a name's segments as rich text, and the hand editor.
 #include "velmor/widgets/colored_name_widget.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,15 +22,23 @@ const char* const SEPARATOR_SPAN = "<span style=\"color:#555;font-size:11px;\">_
 
 }  // namespace
 
+namespace {
+
+QString full_name_of(const std::vector<Segment>& segments) {
+    QStringList values;
+    for (const Segment& s : segments)
+        if (!s.value.empty()) values << QString::fromStdString(s.value);
+    return values.join(QLatin1Char('_'));
+}
+
+}  // namespace
+
 ColoredNameWidget::ColoredNameWidget(std::vector<Segment> segments, QWidget* parent)
     : QWidget(parent),
       _segments(std::move(segments)),
       _display(new QLabel(this)),
       _editor(new QLineEdit(this)) {
-    QStringList values;
-    for (const Segment& s : _segments)
-        if (!s.value.empty()) values << QString::fromStdString(s.value);
-    _full_name = values.join(QLatin1Char('_'));
+    _full_name = full_name_of(_segments);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +70,30 @@ ColoredNameWidget::~ColoredNameWidget() {
     disconnect(_editor, nullptr, this, nullptr);
 }
 
+void ColoredNameWidget::set_segments(std::vector<Segment> segments) {
+    if (_editing) {
+        _editing = false;
+        _editor->hide();
+        _display->show();
+    }
+    _segments = std::move(segments);
+    _full_name = full_name_of(_segments);
+    _hand_edited = _segments.size() == 1 && _segments.front().element_id == EDITED_SEGMENT_ID;
+    _render();
+}
+
+void ColoredNameWidget::finish_editing() { _finish_edit(); }
+
 void ColoredNameWidget::set_highlighted_element(const std::optional<std::string>& element_id) {
     _highlighted = element_id;
     _render();
 }
+
+void ColoredNameWidget::set_skip_toggle(QAbstractButton* toggle) { _skip_toggle = toggle; }
+
+QAbstractButton* ColoredNameWidget::skip_toggle() const { return _skip_toggle.data(); }
+
+bool ColoredNameWidget::skipped() const { return _skip_toggle && _skip_toggle->isChecked(); }
 
 QString ColoredNameWidget::text() const { return _editing ? _editor->text() : _full_name; }
 
@@ -115,6 +144,7 @@ void ColoredNameWidget::_finish_edit() {
     _highlighted.reset();
     _hand_edited = true;
     _render();
+    emit edit_finished();
 }
 
 }  // namespace velmor

@@ -1,8 +1,11 @@
 // ColoredNameWidget: one proposed clip name in the preview, drawn as a row of segments so the
 // highlighted element lights up in its colour in every name. A double click opens a line edit
 // in which the user overwrites the name by hand; text() is the name the renaming applies.
+// The preview row's skip toggle sits beside it and is attached to it, so the row's name and its
+// skip mark are read from one place.
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <optional>
@@ -11,6 +14,7 @@
 
 #include "velmor/naming/naming_model.h"
 
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 
@@ -28,16 +32,33 @@ public:
     explicit ColoredNameWidget(std::vector<Segment> segments, QWidget* parent = nullptr);
     ~ColoredNameWidget() override;
 
+    // Shows another name: the segments as the builder made them, or after a hand edit the one
+    // segment ("custom", name). A list that reuses one widget for many rows calls this; an edit
+    // still open is dropped, so finish it first.
+    void set_segments(std::vector<Segment> segments);
+    // Ends an open edit as Return would (edit_finished follows); nothing when none is open.
+    void finish_editing();
+
     // Lights up the segment of `element_id`; nothing stands out for an unset id.
     void set_highlighted_element(const std::optional<std::string>& element_id);
 
     // While the editor is open, what it holds now; otherwise the full name. Always plain text.
     QString text() const;
 
+    // The row's skip toggle (a checkable button, checked = skipped), laid out by the row itself.
+    void set_skip_toggle(QAbstractButton* toggle);
+    QAbstractButton* skip_toggle() const;
+    // True while the attached toggle is checked; false without a toggle.
+    bool skipped() const;
+
     bool is_editing() const { return _editing; }
     const std::vector<Segment>& segments() const { return _segments; }
     QLabel* display() const { return _display; }
     QLineEdit* editor() const { return _editor; }
+
+signals:
+    // A hand edit ended (Return, Enter or focus loss); text() holds the new name.
+    void edit_finished();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,6 +75,7 @@ private:
     std::optional<std::string> _highlighted;
     QLabel* _display;
     QLineEdit* _editor;
+    QPointer<QAbstractButton> _skip_toggle;
 };
 
 }  // namespace velmor

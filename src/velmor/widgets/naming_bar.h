@@ -50,6 +50,9 @@ public:
     void remove_chip(const std::string& element_id);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
     InsertPoint get_insert_index(const QPoint& drop_pos) const;
+    // Replaces every chip with a new one, as after a change of the ids; a chip whose label
+    // changed (a renamed custom field) then shows the new label at its new width.
+    void _rebuild_chips();
 
     // The drag's insertion line while a chip is dragged over the bar.
     const std::optional<InsertPoint>& drop_indicator() const { return _drop; }
@@ -75,7 +78,6 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void _rebuild_chips();
     void _clear_drop();
 
     // Every bar ever created, in creation order. Held weakly: a bar that is gone is skipped.

@@ -1,0 +1,858 @@
+// The rename workflow as a user drives it: the preview panel and the main window against the
+// stand-in Pro Tools service (in-process, on a free loopback port), with real clients, real
+// clicks and the real message boxes answered through their buttons. What the stand-in renamed is
+// compared with what the undo file records.
+#include <sys/stat.h>
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTcpServer>
+#include <QVBoxLayout>
+#include <QtTest>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+#include "diagnostics_log/diagnostics_log.h"
+#include "file_bytes.h"
+#include "make_demo_session/demo_session.h"
+#include "rename_test_support.h"
+#include "temp_env.h"
+#include "velmor/main_window.h"
+#include "velmor/naming/preview_list.h"
+#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/rename_batch.h"
+#include "velmor/naming/skip_toggle.h"
+#include "velmor/widgets/auto_width_combo_box.h"
+#include "velmor/widgets/colored_name_widget.h"
+#include "velmor/widgets/element_colors.h"
+
+using namespace velmor;
+using velmor::standin::FaultOptions;
+using velmor::standin::StandinServer;
+using velmor::test::BoxDriver;
+using velmor::test::ClipSpec;
+using velmor::test::TestLink;
+using velmor::test::TrackSpec;
+
+namespace {
+
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// Names "<track>_c01", "<track>_c02", …: unique across the preview.
+NamingInputs numbered_inputs() {
+    NamingInputs inputs;
+    inputs.iterator_fields["iter_1"] = {"c", "01", "1", true};
+    inputs.active_elements = {"track", "iter_1"};
+    inputs.today = [] { return QDate(2026, 3, 1); };
+    return inputs;
+}
+
+bool log_has(const QString& level, const QString& text) {
+    for (const QString& line : read_log_text().split('\n'))
+        if (line.endsWith("] [" + level + "] " + text)) return true;
+    return false;
+}
+
+std::string summary(const UndoEntries& undo) {
+    std::string text;
+    for (const TrackUndo& track : undo) {
+        text += track.track + ":";
+        for (const UndoEntry& e : track.entries) text += " " + e.raw_name + ">" + e.new_name;
+        text += ";";
+    }
+    return text;
+}
+
+// The widgets of the `flat`-th row of the preview (display order), scrolled into view.
+PreviewList::RowView row_view(PreviewPanel& panel, int flat) {
+    const RenameRows& rows = panel.rows();
+    for (std::size_t t = 0; t < rows.size(); ++t) {
+        if (std::size_t(flat) < rows[t].rows.size())
+            return panel.preview_scroll->show_row(t, std::size_t(flat));
+        flat -= int(rows[t].rows.size());
+    }
+    return {};
+}
+
+int row_count(PreviewPanel& panel) {
+    int count = 0;
+    for (const TrackRows& track : panel.rows()) count += int(track.rows.size());
+    return count;
+}
+
+// The old names the rows show, in display order, each read from its widget.
+QStringList old_names(PreviewPanel& panel) {
+    QStringList names;
+    for (int i = 0; i < row_count(panel); ++i) names << row_view(panel, i).old_name->text();
+    return names;
+}
+
+QStringList titles(PreviewPanel& panel) {
+    QStringList texts;
+    for (std::size_t t = 0; t < panel.rows().size(); ++t)
+        texts << panel.preview_scroll->show_title(t)->text();
+    return texts;
+}
+
+SkipToggle* toggle_of_row(PreviewPanel& panel, int row) { return row_view(panel, row).skip; }
+ColoredNameWidget* name_of_row(PreviewPanel& panel, int row) { return row_view(panel, row).name; }
+
+}  // namespace
+
+class RenameWorkflowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void demo_session_preview_apply_and_undo();
+    void preview_rows_titles_and_looks();
+    void hand_edit_rechecks_and_is_applied();
+    void long_list_keeps_marks_and_edits_while_scrolling();
+    void stale_preview_holds_apply_until_regenerated();
+    void empty_export_applies_nothing();
+    void export_goes_to_a_private_folder_removed_after();
+    void preview_failures_are_reported_data();
+    void preview_failures_are_reported();
+    void duplicate_rejected_mid_batch_keeps_earlier_renames_undoable();
+    void cancel_stops_after_the_rename_in_flight();
+    void cancelled_undo_leaves_the_rest_for_the_next_undo();
+    void undo_without_state_and_declined_question();
+    void undo_failure_classes_data();
+    void undo_failure_classes();
+    void window_widens_to_the_longest_row_within_the_screen();
+    void window_preview_apply_and_pro_tools_quitting_mid_batch();
+    void killed_mid_batch_is_undoable_after_restart();
+
+private:
+    // Serves `session` (or the written tracks) on a fresh server with `faults`.
+    void serve(const QString& session, const FaultOptions& faults = {});
+    void serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults = {});
+    std::unique_ptr<PreviewPanel> make_panel(NamingInputs inputs = numbered_inputs());
+
+    std::unique_ptr<test::TempSupportDir> support_;
+    std::unique_ptr<test::ScopedEnv> update_env_;
+    std::unique_ptr<test::ScopedEnv> address_env_;
+    std::unique_ptr<QTemporaryDir> session_dir_;
+    std::unique_ptr<StandinServer> server_;
+    std::unique_ptr<TestLink> link_;
+};
+
+void RenameWorkflowTest::init() {
+    support_ = std::make_unique<test::TempSupportDir>();
+    update_env_ = std::make_unique<test::ScopedEnv>(
+        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
+    session_dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void RenameWorkflowTest::cleanup() {
+    link_.reset();
+    if (server_) server_->stop();
+    server_.reset();
+    address_env_.reset();
+    session_dir_.reset();
+    update_env_.reset();
+    support_.reset();
+}
+
+void RenameWorkflowTest::serve(const QString& session, const FaultOptions& faults) {
+    server_ = std::make_unique<StandinServer>();
+    server_->start(session.toStdString(), "127.0.0.1:0", faults);
+    address_env_ = std::make_unique<test::ScopedEnv>("VELMOR_PTSL_ADDRESS",
+                                                     QByteArray::fromStdString(server_->address()));
+    link_ = std::make_unique<TestLink>(server_->address());
+}
+
+void RenameWorkflowTest::serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults) {
+    serve(test::write_session(session_dir_->path(), tracks), faults);
+}
+
+std::unique_ptr<PreviewPanel> RenameWorkflowTest::make_panel(NamingInputs inputs) {
+    return std::make_unique<PreviewPanel>(link_->link(), [inputs] { return inputs; });
+}
+
+// The acceptance run on the demo session: every clip of the selected tracks is listed, the knock
+// placed twice raises the original-name warning, skipping one occurrence clears it and enables
+// Apply, Apply renames what Pro Tools allows (clips next to a fade are refused and reported),
+// the undo file records exactly those renames, and Undo restores clips and files.
+void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
+    const QString session_file = demo::make_demo_session(session_dir_->path()).session_file;
+    serve(session_file);
+    const auto original = test::clip_names(*server_);
+    auto panel = make_panel();
+    panel->show();
+
+    panel->generate_preview();
+    QVERIFY(panel->isVisible());
+
+    const std::optional<standin::Session> session = server_->session();
+    QStringList want_titles, want_rows;
+    for (const standin::Track& track : session->tracks) {
+        if (!track.selected) continue;
+        want_titles << QStringLiteral("── %1 ──").arg(QString::fromStdString(track.name));
+        for (const standin::Clip& clip : track.clips) want_rows << QString::fromStdString(clip.name);
+    }
+    QCOMPARE(titles(*panel), want_titles);
+    QCOMPARE(old_names(*panel), want_rows);
+
+    // Door_Knock sits twice on FX: Pro Tools could not tell the two apart.
+    QVERIFY(panel->dupe_original_warning_label->isVisible());
+    QCOMPARE(
+        panel->dupe_original_warning_label->text(),
+        QStringLiteral("These clips share the same original name in Pro Tools — renaming can't safely target "
+                       "one specific instance:\nDoor_Knock\n\nRename the source clip(s) in Pro Tools first, "
+                       "or skip them, then regenerate the preview."));
+    QVERIFY(!panel->dupe_warning_label->isVisible());
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    const int second_knock = int(want_rows.lastIndexOf("Door_Knock"));
+    QTest::mouseClick(toggle_of_row(*panel, second_knock), Qt::LeftButton);
+    QVERIFY(!panel->dupe_original_warning_label->isVisible());
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    // Pro Tools refuses a clip next to a fade; the others are renamed with their files.
+    std::set<std::string> faded;
+    for (const standin::Track& track : session->tracks)
+        for (const standin::Clip& clip : track.clips)
+            if (clip.fade_in > 0 || clip.fade_out > 0) faded.insert(clip.name);
+    std::vector<std::string> refused;
+    for (const TrackRows& track : panel->rows())
+        for (const RenameRow& row : track.rows)
+            if (!row.skipped && faded.contains(row.clip.raw_name)) refused.push_back(row.new_name);
+    QVERIFY(!refused.empty());
+
+    {
+        BoxDriver boxes;
+        QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        const auto after = test::clip_names(*server_);
+        const UndoEntries renamed = test::renames_between(original, after);
+        const std::size_t count = undo_entry_count(renamed);
+        QVERIFY(count >= 2);  // Dx_Line_03 and the M&E stem have no fades
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Done!"));
+        QCOMPARE(boxes.seen()[0].icon, QMessageBox::Information);
+        const QString names = joined_names(refused);
+        QCOMPARE(boxes.seen()[0].text,
+                 QStringLiteral(
+                     "Successfully renamed %1 clip(s)!\n\nWarning: Pro Tools refused to rename %2 clip(s) "
+                     "at all (name unchanged in Pro Tools too) — usually because the clip is adjacent to "
+                     "a fade: %3")
+                     .arg(count)
+                     .arg(refused.size())
+                     .arg(names));
+        QVERIFY(log_has("INFO", QStringLiteral("Renamed %1 clip(s).").arg(count)));
+        QVERIFY(log_has("ERROR",
+                        QStringLiteral("Pro Tools refused to rename %1 clip(s) entirely (clip name and file "
+                                       "both untouched): %2")
+                            .arg(refused.size())
+                            .arg(names)));
+
+        // The undo file holds exactly what the stand-in renamed, in the file's own form.
+        const std::optional<UndoEntries> recorded = panel->undo_store().read();
+        QVERIFY(recorded);
+        QCOMPARE(summary(*recorded), summary(renamed));
+        QCOMPARE(test::read_bytes(panel->undo_store().file_path()),
+                 QByteArray::fromStdString(undo_file_text(renamed)));
+        QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
+        // Files follow their clips.
+        const QDir media(session_dir_->filePath("Audio Files"));
+        QVERIFY(!media.exists("Dx_Line_03.wav"));
+        QVERIFY(media.exists("Dx_c03.wav"));
+        QVERIFY(media.exists("MnE_c01.L.wav") && media.exists("MnE_c01.R.wav"));
+        QVERIFY(media.exists("Door_Knock.wav"));  // refused: untouched
+    }
+    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(panel->undo_btn->styleSheet().contains("#cc7777"));
+
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().size(), std::size_t(2));
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Undo Rename"));
+        QCOMPARE(boxes.seen()[0].text,
+                 QStringLiteral("Restore all clips to their names before the last Apply?"));
+        QCOMPARE(boxes.seen()[1].title, QStringLiteral("Undo Complete"));
+        QVERIFY(boxes.seen()[1].text.startsWith("Restored "));
+        QVERIFY(boxes.seen()[1].text.endsWith(" clip(s) to their original names."));
+    }
+    QVERIFY(test::clip_names(*server_) == original);
+    const QDir media(session_dir_->filePath("Audio Files"));
+    QVERIFY(media.exists("Dx_Line_03.wav") && !media.exists("Dx_c03.wav"));
+    QVERIFY(media.exists("MnE_Stem.L.wav") && media.exists("MnE_Stem.R.wav"));
+    QVERIFY(!panel->undo_btn->isEnabled());
+    QVERIFY(panel->undo_btn->styleSheet().contains("#555"));
+}
+
+void RenameWorkflowTest::preview_rows_titles_and_looks() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}}}, {"Empty", {}}, {"Fx", {{"Door"}}}});
+    auto panel = make_panel();
+    panel->set_highlighted_element("track");
+    panel->generate_preview();
+
+    // A track without clips still shows its title.
+    QCOMPARE(titles(*panel), QStringList({"── Dx ──", "── Empty ──", "── Fx ──"}));
+    QCOMPARE(old_names(*panel), QStringList({"Line_01", "Line_02", "Door"}));
+    QCOMPARE(name_of_row(*panel, 1)->text(), QStringLiteral("Dx_c02"));
+    QCOMPARE(name_of_row(*panel, 2)->text(), QStringLiteral("Fx_c01"));
+    // New rows take the current highlight.
+    QVERIFY(name_of_row(*panel, 0)->display()->text().contains(element_rgba("track", 1)));
+    panel->set_highlighted_element(std::nullopt);
+    QVERIFY(!name_of_row(*panel, 0)->display()->text().contains(element_rgba("track", 1)));
+
+    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(panel->apply_btn->styleSheet().contains("#0066cc"));
+    QVERIFY(!panel->warning_label->isVisible());
+
+    SkipToggle* toggle = toggle_of_row(*panel, 0);
+    QCOMPARE(toggle->text(), QStringLiteral("→"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Click to skip this clip"));
+    QCOMPARE(toggle->size(), QSize(24, 24));
+    toggle->click();
+    QVERIFY(toggle->skipped());
+    QCOMPARE(toggle->text(), QStringLiteral("✕"));
+    QCOMPARE(toggle->toolTip(), QStringLiteral("Click to include this clip"));
+    toggle->click();
+    QCOMPARE(toggle->text(), QStringLiteral("→"));
+
+    // Skip marks do not carry over into a regenerated preview.
+    toggle_of_row(*panel, 1)->click();
+    QVERIFY(panel->rows()[0].rows[1].skipped);
+    panel->generate_preview();
+    QVERIFY(!panel->rows()[0].rows[1].skipped);
+    QVERIFY(!toggle_of_row(*panel, 1)->skipped());
+}
+
+// Two clips that build to the same name: the red warning; skipping one of them, or editing one
+// name by hand, clears it. The name Apply sends is the edited one.
+void RenameWorkflowTest::hand_edit_rechecks_and_is_applied() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}}}});
+    NamingInputs inputs;
+    inputs.active_elements = {"track"};  // every clip of a track gets the same name
+    auto panel = make_panel(inputs);
+    panel->show();
+    panel->generate_preview();
+    QVERIFY(panel->dupe_warning_label->isVisible());
+    QCOMPARE(panel->dupe_warning_label->text(),
+             QStringLiteral(
+                 "Multiple clips share the same name — Pro Tools will reject the rename.\nPlease adjust "
+                 "your settings or add a custom iterator."));
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    toggle_of_row(*panel, 2)->click();  // two left that share "Dx"
+    QVERIFY(panel->dupe_warning_label->isVisible());
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    ColoredNameWidget* second = name_of_row(*panel, 1);
+    QTest::mouseDClick(second->display(), Qt::LeftButton);
+    QVERIFY(second->is_editing());
+    second->editor()->setText("Dx_Second");
+    QTest::keyClick(second->editor(), Qt::Key_Return);
+    QVERIFY(!panel->dupe_warning_label->isVisible());
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    // Editing it back to the shared name disables Apply again.
+    QTest::mouseDClick(second->display(), Qt::LeftButton);
+    second->editor()->setText("Dx");
+    QTest::keyClick(second->editor(), Qt::Key_Return);
+    QVERIFY(!panel->apply_btn->isEnabled());
+    QTest::mouseDClick(second->display(), Qt::LeftButton);
+    second->editor()->setText("Dx_Second");
+    QTest::keyClick(second->editor(), Qt::Key_Return);
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    BoxDriver boxes;
+    panel->apply_btn->click();
+    QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 2 clip(s)!"));
+    QVERIFY((test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx", "Dx_Second", "Line_03"}));
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx Line_02>Dx_Second;"));
+}
+
+// Only the rows on screen are widgets: a skip mark, a hand edit and one still open must stay with
+// their rows while the widgets move on to other rows, and rows scrolled in take the highlight.
+void RenameWorkflowTest::long_list_keeps_marks_and_edits_while_scrolling() {
+    std::vector<ClipSpec> clips;
+    for (int i = 1; i <= 300; ++i) clips.push_back({"Take_" + std::to_string(i)});
+    serve({{"Dx", clips}});
+    auto panel = make_panel();
+    panel->resize(900, 600);
+    panel->show();
+    panel->generate_preview();
+    QCOMPARE(old_names(*panel).size(), 300);
+    QVERIFY(panel->preview_scroll->visible_rows().size() < 40);
+
+    toggle_of_row(*panel, 3)->click();
+    ColoredNameWidget* edited = name_of_row(*panel, 5);
+    QTest::mouseDClick(edited->display(), Qt::LeftButton);
+    edited->editor()->setText("Kept_By_Hand");
+    QTest::keyClick(edited->editor(), Qt::Key_Return);
+    ColoredNameWidget* open = name_of_row(*panel, 7);
+    QTest::mouseDClick(open->display(), Qt::LeftButton);
+    open->editor()->setText("Still_Open");
+
+    panel->set_highlighted_element("track");
+    SkipToggle* far = toggle_of_row(*panel, 290);  // the top rows' widgets move down here
+    QVERIFY(!far->skipped());
+    QVERIFY(name_of_row(*panel, 290)->display()->text().contains(element_rgba("track", 1)));
+    far->click();
+
+    QVERIFY(toggle_of_row(*panel, 3)->skipped());
+    QCOMPARE(name_of_row(*panel, 5)->text(), QStringLiteral("Kept_By_Hand"));
+    QVERIFY(!name_of_row(*panel, 5)->display()->text().contains(element_rgba("track", 1)));
+    QCOMPARE(name_of_row(*panel, 7)->text(), QStringLiteral("Still_Open"));
+    QVERIFY(!toggle_of_row(*panel, 4)->skipped());
+    QVERIFY(toggle_of_row(*panel, 290)->skipped());
+
+    const RenameRows& rows = panel->rows();
+    QVERIFY(rows[0].rows[3].skipped && rows[0].rows[290].skipped);
+    QCOMPARE(rows[0].rows[5].new_name, std::string("Kept_By_Hand"));
+    QCOMPARE(rows[0].rows[7].new_name, std::string("Still_Open"));
+    QCOMPARE(count_renames(rows), std::size_t(298));
+
+    // A far row edited to a name taken near the top: the check sees it.
+    ColoredNameWidget* clash = name_of_row(*panel, 250);
+    QTest::mouseDClick(clash->display(), Qt::LeftButton);
+    clash->editor()->setText("Kept_By_Hand");
+    QTest::keyClick(clash->editor(), Qt::Key_Return);
+    QVERIFY(panel->dupe_warning_label->isVisible());
+    QVERIFY(!panel->apply_btn->isEnabled());
+}
+
+void RenameWorkflowTest::stale_preview_holds_apply_until_regenerated() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}}}});
+    NamingInputs inputs = numbered_inputs();
+    auto panel = std::make_unique<PreviewPanel>(link_->link(), [&inputs] { return inputs; });
+    panel->on_settings_changed();  // nothing shown yet: nothing to mark
+    QVERIFY(!panel->warning_label->isVisibleTo(panel.get()));
+
+    panel->generate_preview();
+    QVERIFY(panel->apply_btn->isEnabled());
+    inputs.iterator_fields["iter_1"].prefix = "n";
+    panel->on_settings_changed();
+    QVERIFY(panel->warning_label->isVisibleTo(panel.get()));
+    QCOMPARE(panel->warning_label->text(),
+             QStringLiteral("Settings changed — click Generate Preview to update"));
+    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(panel->apply_btn->styleSheet().contains("#333"));
+
+    // A re-check passes, but the stale preview still holds Apply off.
+    toggle_of_row(*panel, 0)->click();
+    toggle_of_row(*panel, 0)->click();
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    panel->generate_preview();
+    QVERIFY(!panel->warning_label->isVisibleTo(panel.get()));
+    QVERIFY(panel->apply_btn->isEnabled());
+    QCOMPARE(name_of_row(*panel, 0)->text(), QStringLiteral("Dx_n01"));
+
+    // A lost link does the same until the next preview.
+    panel->on_connection_lost();
+    toggle_of_row(*panel, 0)->click();
+    toggle_of_row(*panel, 0)->click();
+    QVERIFY(!panel->apply_btn->isEnabled());
+}
+
+void RenameWorkflowTest::empty_export_applies_nothing() {
+    serve({{"Dx", {{"Line_01"}}, false}});  // nothing selected in Pro Tools
+    auto panel = make_panel();
+    panel->generate_preview();
+    QVERIFY(old_names(*panel).isEmpty());
+    QVERIFY(!panel->dupe_warning_label->isVisibleTo(panel.get()));
+    QVERIFY(!panel->dupe_original_warning_label->isVisibleTo(panel.get()));
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    BoxDriver boxes;
+    panel->apply_btn->click();
+    QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 0 clip(s)!"));
+    QCOMPARE(test::read_bytes(panel->undo_store().file_path()), QByteArray("{}"));
+}
+
+// The export lands in a folder only this user can enter, and neither survives the preview.
+void RenameWorkflowTest::export_goes_to_a_private_folder_removed_after() {
+    FaultOptions faults;
+    faults.delay_ms[standin::Command::ExportSessionInfoAsText] = 300;
+    serve({{"Dx", {{"Line_01"}}}}, faults);
+    auto panel = make_panel();
+    std::atomic<int> mode{-1};
+    std::string output_path;
+    std::thread watcher([&] {
+        // The request is logged when it arrives, before its delay: the folder exists then.
+        for (int i = 0; i < 200 && mode < 0; ++i) {
+            for (const standin::RequestRecord& record : server_->recent_requests()) {
+                if (record.body.find("output_path") == std::string::npos) continue;
+                output_path = Json::parse(record.body).at("output_path").get<std::string>();
+                struct stat info {};
+                const std::string folder =
+                    QFileInfo(QString::fromStdString(output_path)).path().toStdString();
+                mode = ::stat(folder.c_str(), &info) == 0 ? int(info.st_mode & 0777) : 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    panel->generate_preview();
+    watcher.join();
+    QCOMPARE(mode.load(), 0700);
+    const QFileInfo file(QString::fromStdString(output_path));
+    QCOMPARE(file.fileName(), QStringLiteral("session_info_velmor.txt"));
+    QVERIFY(QDir::cleanPath(file.path()) != QDir::cleanPath(QDir::tempPath()));
+    QVERIFY(!file.exists());
+    QVERIFY(!QFileInfo::exists(file.path()));
+    QCOMPARE(old_names(*panel), QStringList({"Line_01"}));
+}
+
+void RenameWorkflowTest::preview_failures_are_reported_data() {
+    QTest::addColumn<bool>("listening");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("level");
+    QTest::addColumn<QString>("log_line");
+    QTest::addColumn<bool>("marked_down");
+    QTest::newRow("nothing listens") << false << "Pro Tools Not Connected"
+                                     << "WARNING"
+                                     << "Preview generation failed: Pro Tools not connected." << true;
+    QTest::newRow("export refused") << true << "Error"
+                                    << "ERROR"
+                                    << "Preview generation failed: PTSL Error: " << false;
+}
+
+void RenameWorkflowTest::preview_failures_are_reported() {
+    QFETCH(bool, listening);
+    QFETCH(QString, title);
+    QFETCH(QString, level);
+    QFETCH(QString, log_line);
+    QFETCH(bool, marked_down);
+    FaultOptions faults;
+    faults.error[standin::Command::ExportSessionInfoAsText] = "Disk is full";
+    serve({{"Dx", {{"Line_01"}}}}, faults);
+    if (!listening) {
+        link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(free_port()));
+    }
+    auto panel = make_panel();
+    BoxDriver boxes;
+    panel->generate_preview();
+    QCOMPARE(boxes.seen().size(), std::size_t(1));
+    QCOMPARE(boxes.seen()[0].title, title);
+    QCOMPARE(boxes.seen()[0].icon, QMessageBox::Critical);
+    if (marked_down) {
+        QCOMPARE(
+            boxes.seen()[0].text,
+            QStringLiteral("Pro Tools is not connected.\n\nPlease open a Pro Tools session and try again."));
+        QCOMPARE(link_->states, std::vector<bool>{false});
+        QVERIFY(log_has(level, log_line));
+    } else {
+        QVERIFY(boxes.seen()[0].text.startsWith("PTSL Error: "));
+        QVERIFY(boxes.seen()[0].text.contains("Disk is full"));
+        QVERIFY(link_->states.empty());
+        QVERIFY(log_has(level, log_line + boxes.seen()[0].text.mid(12)));
+    }
+    QVERIFY(panel->isHidden());  // the first preview never came
+}
+
+// Pro Tools rejects a name that is taken: the batch stops at that row with "Duplicate Clip Name",
+// and the renames made before it stay undoable.
+void RenameWorkflowTest::duplicate_rejected_mid_batch_keeps_earlier_renames_undoable() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}}}, {"Other", {{"Dx_c02"}}, false}});
+    auto panel = make_panel();
+    panel->generate_preview();
+    QVERIFY(panel->apply_btn->isEnabled());
+    BoxDriver boxes;
+    panel->apply_btn->click();
+    QCOMPARE(boxes.seen().size(), std::size_t(1));
+    QCOMPARE(boxes.seen()[0].title, QStringLiteral("Duplicate Clip Name"));
+    QCOMPARE(boxes.seen()[0].text,
+             QStringLiteral(
+                 "Pro Tools rejected the rename because a clip with that name already exists.\n\nPlease add "
+                 "a custom iterator or adjust your settings so each clip gets a unique name, then click "
+                 "Generate Preview and try again."));
+    QVERIFY(log_has("WARNING", "Rename apply failed: duplicate clip name rejected by Pro Tools."));
+    QVERIFY(
+        (test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx_c01", "Line_02", "Line_03"}));
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01;"));
+    QVERIFY(link_->states.empty());
+    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(panel->undo_btn->isEnabled());
+}
+
+// Cancel in the progress dialog: the rename in flight completes, nothing after it is sent, and
+// the message counts what was done.
+void RenameWorkflowTest::cancel_stops_after_the_rename_in_flight() {
+    FaultOptions faults;
+    faults.delay_ms[standin::Command::RenameTargetClip] = 150;
+    std::vector<ClipSpec> clips;
+    for (int i = 1; i <= 8; ++i) clips.push_back({"Line_0" + std::to_string(i)});
+    serve({{"Dx", clips}}, faults);
+    auto panel = make_panel();
+    panel->generate_preview();
+
+    BoxDriver boxes;
+    bool cancelled = false;
+    boxes.on_progress = [&](BatchProgressDialog& dialog) {
+        QVERIFY(dialog.isModal());
+        if (!cancelled && dialog.count_label()->text() == QStringLiteral("Renaming 3 of 8")) {
+            QCOMPARE(dialog.clip_label()->text(), QStringLiteral("Line_03"));
+            cancelled = true;
+            dialog.cancel_button()->click();
+        }
+    };
+    panel->apply_btn->click();
+    QVERIFY(cancelled);
+    QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 3 clip(s)!"));
+    QVERIFY((test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx_c01", "Dx_c02", "Dx_c03",
+                                                                              "Line_04", "Line_05", "Line_06",
+                                                                              "Line_07", "Line_08"}));
+    QCOMPARE(summary(*panel->undo_store().read()),
+             std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02 Line_03>Dx_c03;"));
+    QVERIFY(panel->undo_btn->isEnabled());
+}
+
+void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
+    FaultOptions faults;
+    faults.delay_ms[standin::Command::RenameTargetClip] = 100;
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}, {"Line_04"}}}}, faults);
+    const auto original = test::clip_names(*server_);
+    auto panel = make_panel();
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+    }
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        boxes.on_progress = [](BatchProgressDialog& dialog) {
+            if (dialog.count_label()->text() == QStringLiteral("Restoring 2 of 4") &&
+                dialog.cancel_button()->isEnabled())
+                dialog.cancel_button()->click();
+        };
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
+    }
+    QVERIFY(panel->undo_btn->isEnabled());
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
+    }
+    QVERIFY(test::clip_names(*server_) == original);
+    QVERIFY(!panel->undo_btn->isEnabled());
+}
+
+void RenameWorkflowTest::undo_without_state_and_declined_question() {
+    serve({{"Dx", {{"Line_01"}}}});
+    auto panel = make_panel();
+    {
+        BoxDriver boxes;
+        panel->undo_renaming();
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Undo"));
+        QCOMPARE(boxes.seen()[0].text, QStringLiteral("No undo state found."));
+        QCOMPARE(boxes.seen()[0].icon, QMessageBox::Warning);
+    }
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+    }
+    {
+        BoxDriver boxes({QMessageBox::Cancel});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+    }
+    QCOMPARE(test::clip_names(*server_)[0].second, std::vector<std::string>{"Dx_c01"});
+    QVERIFY(panel->undo_btn->isEnabled());
+}
+
+void RenameWorkflowTest::undo_failure_classes_data() {
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("marked_down");
+    // Undo's own test: only the exact-case patterns count as Pro Tools gone.
+    QTest::newRow("failed to connect, other case") << "Failed To Connect to the session"
+                                                   << "Undo Error" << false;
+    QTest::newRow("Connection refused") << "Connection refused by Pro Tools"
+                                        << "Pro Tools Not Connected" << true;
+}
+
+void RenameWorkflowTest::undo_failure_classes() {
+    QFETCH(QString, error);
+    QFETCH(QString, title);
+    QFETCH(bool, marked_down);
+    // Apply against one server; then the same session answers undo's renames with the error.
+    const QString session = test::write_session(session_dir_->path(), {{"Dx", {{"Line_01"}, {"Line_02"}}}});
+    serve(session);
+    auto panel = make_panel();
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+    }
+    server_->stop();
+    FaultOptions faults;
+    faults.error[standin::Command::RenameTargetClip] = error.toStdString();
+    server_ = std::make_unique<StandinServer>();
+    server_->start(session.toStdString(), link_->address, faults);
+    link_->connected = false;
+
+    BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+    panel->undo_btn->click();
+    QCOMPARE(boxes.seen().size(), std::size_t(2));
+    QCOMPARE(boxes.seen()[1].title, title);
+    QCOMPARE(link_->states == std::vector<bool>{false}, marked_down);
+    if (!marked_down) {
+        QVERIFY(boxes.seen()[1].text.contains(error));
+        QVERIFY(log_has("ERROR", "Undo failed: " + boxes.seen()[1].text));
+    } else {
+        QVERIFY(log_has("WARNING", "Undo failed: Pro Tools not connected."));
+    }
+    QVERIFY(panel->undo_btn->isEnabled());
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
+}
+
+void RenameWorkflowTest::window_widens_to_the_longest_row_within_the_screen() {
+    // ctest runs this on a 1920 px wide offscreen screen, where a short preview fits whole.
+    const int screen_w = QGuiApplication::primaryScreen()->availableGeometry().width();
+    const int widest_window = screen_w - PreviewPanel::SCREEN_EDGE_GAP_W;
+
+    serve({{"Dx", {{"Line_01"}, {"A_longer_clip_name"}}}});
+    auto panel = make_panel();
+    panel->show();
+    panel->generate_preview();
+    const QFontMetrics metrics = panel->fontMetrics();
+    const int row = std::max(150, metrics.horizontalAdvance("A_longer_clip_name")) + 24 +
+                    metrics.horizontalAdvance("Dx_c02") + 32;
+    const int panel_w = row + 10 + 20 + 24;
+    const int window_w = std::min(PreviewPanel::LEFT_COLUMN_WITH_DIVIDER_W + panel_w, widest_window);
+    QCOMPARE(panel->width(), window_w);
+    QCOMPARE(panel->minimumWidth(), window_w - PreviewPanel::LEFT_COLUMN_WITH_DIVIDER_W);
+    if (screen_w >= 1920) QCOMPARE(panel->minimumWidth(), panel_w);
+
+    // Forty long names: as wide as the screen allows, and no wider.
+    std::vector<ClipSpec> clips;
+    for (int i = 0; i < 40; ++i) clips.push_back({std::string(200, char('a' + i % 26)) + std::to_string(i)});
+    serve({{"Dx", clips}});
+    auto wide = make_panel();
+    wide->show();
+    wide->generate_preview();
+    QCOMPARE(wide->width(), widest_window);
+    QVERIFY(wide->minimumWidth() + PreviewPanel::LEFT_COLUMN_WITH_DIVIDER_W <= widest_window);
+}
+
+// The main window as a whole: the button wiring, the stale half of the settings changes, and Pro
+// Tools quitting in the middle of Apply (the stand-in exits after N answers).
+void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch() {
+    std::vector<TrackSpec> tracks;
+    for (int t = 1; t <= 6; ++t) tracks.push_back({"T" + std::to_string(t), {{"Clip_" + std::to_string(t)}}});
+    FaultOptions faults;
+    faults.exit_after = 6;  // registration, two exports, three renames
+    serve(tracks, faults);
+    const auto original = test::clip_names(*server_);
+
+    MainWindow window;
+    window.connect_timer->stop();  // its liveness requests would count as answers
+    window.show();
+    QVERIFY(window.pt_connected());
+    QVERIFY(!window.divider->isVisible());
+
+    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    PreviewPanel* panel = window.preview_panel;
+    QVERIFY(panel->isVisible());
+    QVERIFY(window.divider->isVisible());
+    QCOMPARE(old_names(*panel).size(), 6);
+    QVERIFY(panel->apply_btn->isEnabled());
+    QCOMPARE(server_->recent_requests().size(), std::size_t(2));
+
+    // A settings change marks the preview stale; the date format alone does not.
+    window.date_format_combo->setCurrentText("DDMMYY");
+    QVERIFY(!panel->warning_label->isVisible());
+    QVERIFY(panel->apply_btn->isEnabled());
+    window.project_name->setText("Fjord");
+    QVERIFY(panel->warning_label->isVisible());
+    QVERIFY(!panel->apply_btn->isEnabled());
+    window.project_name->setText("");
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    // The highlight reaches the preview's names.
+    window.on_chip_clicked("track");
+    QVERIFY(name_of_row(*panel, 0)->display()->text().contains(element_rgba("track", 1)));
+    window.on_chip_clicked("track");
+
+    // A new preview clears the stale mark (its export is the third answer).
+    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    QVERIFY(!panel->warning_label->isVisible());
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    QString status_while_box;
+    BoxDriver boxes;
+    boxes.on_box = [&](QMessageBox&) { status_while_box = window._pt_status_lbl->text(); };
+    QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+    QCOMPARE(boxes.seen().size(), std::size_t(1));
+    QCOMPARE(boxes.seen()[0].title, QStringLiteral("Pro Tools Not Connected"));
+    QCOMPARE(boxes.seen()[0].text,
+             QStringLiteral("Pro Tools is not connected.\n\nPlease open a Pro Tools session and try again."));
+    QCOMPARE(status_while_box, QStringLiteral("Waiting for Pro Tools..."));
+    QVERIFY(log_has("WARNING", "Rename apply failed: Pro Tools not connected."));
+
+    const UndoEntries renamed = test::renames_between(original, test::clip_names(*server_));
+    QCOMPARE(undo_entry_count(renamed), std::size_t(3));
+    QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
+    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(panel->undo_btn->isEnabled());
+}
+
+// Velmor killed (SIGKILL) while a slow batch runs: the renames Pro Tools confirmed are on disk,
+// the next start turns them into the undo file and enables Undo, and Undo restores exactly them.
+void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
+    std::vector<TrackSpec> tracks;
+    for (int t = 1; t <= 8; ++t) tracks.push_back({"T" + std::to_string(t), {{"Clip_" + std::to_string(t)}}});
+    FaultOptions faults;
+    faults.delay_ms[standin::Command::RenameTargetClip] = 200;
+    serve(tracks, faults);
+    const auto original = test::clip_names(*server_);
+    const QString journal = support_->file("undo_state.journal");
+
+    QProcess probe;
+    probe.setProgram(RENAME_PROBE);
+    probe.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    probe.setProcessEnvironment(env);
+    probe.start();
+    QVERIFY(probe.waitForStarted(5000));
+    // Two renames confirmed and recorded; the third is then waiting out its 200 ms delay.
+    QElapsedTimer waited;
+    waited.start();
+    while (test::read_bytes(journal).count('\n') < 2 && waited.elapsed() < 20000) QTest::qWait(5);
+    ::kill(pid_t(probe.processId()), SIGKILL);
+    QVERIFY(probe.waitForFinished(5000));
+    QTest::qWait(600);  // past the delay: a rename still under way would have landed by now
+
+    const UndoEntries renamed = test::renames_between(original, test::clip_names(*server_));
+    QCOMPARE(undo_entry_count(renamed), std::size_t(test::read_bytes(journal).count('\n')));
+
+    MainWindow window;
+    window.connect_timer->stop();
+    PreviewPanel* panel = window.preview_panel;
+    QVERIFY(!QFile::exists(journal));
+    QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
+    QVERIFY(log_has("WARNING", recovered_batch_log({renamed, undo_entry_count(renamed)})));
+    QVERIFY(panel->undo_btn->isEnabled());
+
+    BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+    panel->undo_btn->click();
+    QCOMPARE(boxes.seen().at(1).text,
+             QStringLiteral("Restored %1 clip(s) to their original names.").arg(undo_entry_count(renamed)));
+    QVERIFY(test::clip_names(*server_) == original);
+}
+
+QTEST_MAIN(RenameWorkflowTest)
+#include "rename_workflow_test.moc"
