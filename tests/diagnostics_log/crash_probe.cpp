@@ -32,7 +32,9 @@ volatile Fault g_fault_in_next_malloc = Fault::None;
 // Called through a volatile pointer, so the compiler cannot drop the allocation.
 void* (*volatile g_allocate)(std::size_t) = &malloc;
 
-[[noreturn]] void invalid_write() {
+// Left out of the undefined-behaviour sanitizer (scripts/ubsan.sh), which would stop the process
+// with its own report before the signal reaches the handler under test.
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void invalid_write() {
     volatile int* volatile target = nullptr;
     *target = 42;
     std::abort();

@@ -65,6 +65,14 @@ void install_startup_driver() {
     QTimer::singleShot(30000, [] { std::_Exit(3); });
 }
 
+// A deliberate segmentation fault. Left out of the undefined-behaviour sanitizer (scripts/ubsan.sh),
+// which would stop the process with its own report before the signal reaches the crash handler.
+[[noreturn]] __attribute__((no_sanitize("undefined"))) void invalid_write() {
+    volatile int* volatile target = nullptr;
+    *target = 42;
+    std::abort();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,9 +94,7 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(mode, "crash-segv") == 0) {
         velmor::install_crash_handler();
-        volatile int* volatile target = nullptr;
-        *target = 42;
-        return 0;
+        invalid_write();
     }
     if (std::strcmp(mode, "startup-decline") == 0 || std::strcmp(mode, "startup-accept") == 0) {
         g_accept = std::strcmp(mode, "startup-accept") == 0;
