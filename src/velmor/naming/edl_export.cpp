@@ -1,7 +1,19 @@
 // The export request for the session info text.
 #include "velmor/naming/edl_export.h"
 
+#include <QDir>
+
+#include "common/error.h"
+
 namespace velmor {
+
+PrivateExportFile::PrivateExportFile(const char* file_name, const char* purpose)
+    : folder_(QDir::tempPath() + QStringLiteral("/velmor-%1-XXXXXX").arg(QLatin1String(purpose))) {
+    if (!folder_.isValid())
+        throw Error("Could not create a temporary folder for the session export: " +
+                    folder_.errorString().toStdString());
+    path_ = QDir::toNativeSeparators(folder_.filePath(QString::fromUtf8(file_name))).toStdString();
+}
 
 Json session_info_export_body(const std::string& output_path, const std::string& track_list_type) {
     // The parser relies on every one of these: only track blocks, times as sample counts, fades

@@ -3,14 +3,12 @@
 #include "velmor/naming/preview_panel.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
@@ -131,14 +129,8 @@ void PreviewPanel::_build_ui() {
 
 void PreviewPanel::generate_preview() {
     try {
-        // A private folder of ours: a fixed file name in the shared temporary folder could be
-        // created beforehand by another user. Removed with its file once the text is read.
-        QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velmor-preview-XXXXXX"));
-        if (!folder.isValid())
-            throw Error("Could not create a temporary folder for the session export: " +
-                        folder.errorString().toStdString());
-        const std::string path =
-            QDir::toNativeSeparators(folder.filePath(SESSION_INFO_FILE_NAME)).toStdString();
+        const PrivateExportFile export_file(SESSION_INFO_FILE_NAME, "preview");
+        const std::string& path = export_file.path();
 
         if (_link.ensure_connected) _link.ensure_connected();
         const std::shared_ptr<PTSLClient> client = _link.current_client ? _link.current_client() : nullptr;
