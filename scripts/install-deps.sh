@@ -14,6 +14,8 @@ PACKAGES=(
   xvfb xauth imagemagick
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
+  libcairo2-dev libpango1.0-dev libqpdf-dev qpdf poppler-utils
+  fonts-urw-base35 fonts-noto-cjk fonts-noto-color-emoji
   openssl
 )
 

@@ -53,8 +53,6 @@ MainWindow::MainWindow() {
     naming_convention = new NamingConventionBuilder(left_column);
     left->addWidget(naming_convention);
 
-    // The handlers of the report and the sort arrive with their features; until then those two
-    // buttons do nothing.
     preview_btn = new QPushButton("Generate Preview", left_column);
     loudness_btn = new QPushButton("Loudness Report...", left_column);
     loudness_btn->setStyleSheet(
@@ -79,6 +77,8 @@ MainWindow::MainWindow() {
     root->addWidget(_build_right_panel());
     setCentralWidget(central);
     connect(preview_btn, &QPushButton::clicked, this, &MainWindow::generate_preview);
+    connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
+    connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
 
     _wire_settings();
 

@@ -133,6 +133,12 @@ public:
     void apply_renaming();
     void undo_renaming();
 
+    // "Loudness Report...": the report flow lives in report/; this forwards to it.
+    void open_loudness_report();
+
+    // "Sort Files to Folders...": opens the sort dialog (sort/) modally; returns when it closes.
+    void open_sort_dialog();
+
 private:
     void _show_about();
     void _show_eula();

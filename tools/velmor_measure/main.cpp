@@ -2,15 +2,21 @@
 // report. Channel files of one clip are grouped and measured as one clip; results go to standard
 // output as JSON Lines (--json) or a table, progress and problems to standard error.
 //
-//   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet] [--] FILE...
+//   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet]
+//                  [--pdf REPORT.pdf [--session-name TEXT]] [--] FILE...
+//
+// --pdf also writes the PDF loudness report of the measured clips, with the report settings of
+// the application-support folder (report_settings.json) when there are any.
 //
 // File names are used as the bytes the system passed, so a name that is not valid UTF-8 is found
 // like any other; one that starts with "-" goes after "--".
 //
 // Exit status: 0 every clip measured, 1 some clip could not be measured, 2 usage error, 3 the
-// measurement itself failed, 130 interrupted.
+// measurement itself failed, 4 the PDF report could not be written, 130 interrupted.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -24,6 +30,7 @@
 #include "measure_output.h"
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/loudness_worker.h"
+#include "velmor/report/render/report_pdf.h"
 
 namespace {
 
@@ -87,10 +94,28 @@ std::vector<std::string> native_file_arguments(int argc, char** argv,
     return files;
 }
 
+// True when the command line asks for a PDF: drawing its graphs needs the GUI application (on
+// the off-screen platform when no other is chosen); measuring alone does not.
+bool wants_pdf(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") return false;
+        if (arg == "--pdf" || arg.rfind("--pdf=", 0) == 0) return true;
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> make_application(int& argc, char** argv) {
+    if (!wants_pdf(argc, argv)) return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = make_application(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("velmor-measure"));
 
     QCommandLineParser parser;
@@ -113,7 +138,18 @@ int main(int argc, char** argv) {
                                       QStringLiteral("n"), QStringLiteral("4"));
     const QCommandLineOption quiet_opt(QStringLiteral("quiet"),
                                        QStringLiteral("No progress on standard error."));
-    parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt});
+    const QCommandLineOption pdf_opt(
+        QStringLiteral("pdf"),
+        QStringLiteral(
+            "Also write the PDF loudness report of the measured clips to this file, with the report "
+            "settings of the application-support folder."),
+        QStringLiteral("file"));
+    const QCommandLineOption session_opt(
+        QStringLiteral("session-name"),
+        QStringLiteral("The name under the report's title (default: the PDF's "
+                       "file name without its extension)."),
+        QStringLiteral("text"));
+    parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt, pdf_opt, session_opt});
     // parse() rather than process(): a usage error exits with 2, not process()'s 1.
     if (!parser.parse(QCoreApplication::arguments())) {
         say(parser.errorText() +
@@ -122,8 +158,8 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(help_opt)) parser.showHelp(0);
 
-    const std::vector<std::string> files =
-        native_file_arguments(argc, argv, standards_opt.names() + jobs_opt.names());
+    const std::vector<std::string> files = native_file_arguments(
+        argc, argv, standards_opt.names() + jobs_opt.names() + pdf_opt.names() + session_opt.names());
     if (files.empty()) {
         say(QStringLiteral("no audio files given (see --help)"));
         return 2;
@@ -145,6 +181,16 @@ int main(int argc, char** argv) {
         }
     } else {
         for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS) standards.push_back(key);
+    }
+
+    if (parser.isSet(session_opt) && !parser.isSet(pdf_opt)) {
+        say(QStringLiteral("--session-name goes with --pdf"));
+        return 2;
+    }
+    const QString pdf_path = parser.value(pdf_opt);
+    if (parser.isSet(pdf_opt) && pdf_path.isEmpty()) {
+        say(QStringLiteral("--pdf needs a file name"));
+        return 2;
     }
 
     velmor::AnalysisOptions opts;
@@ -186,6 +232,23 @@ int main(int argc, char** argv) {
                 std::fputs(velmor::text_table(results, clips, standards).toLocal8Bit().constData(), stdout);
             }
             std::fflush(stdout);
+            if (status == 0 && !pdf_path.isEmpty()) {
+                velmor::ReportOptions report = velmor::load_report_settings();
+                report.enabled_standards = standards;
+                report.run_di = opts.run_di;
+                report.run_leqm = opts.run_leqm;
+                const QString session = parser.isSet(session_opt) ? parser.value(session_opt)
+                                                                  : QFileInfo(pdf_path).completeBaseName();
+                try {
+                    velmor::generate_report_pdf(
+                        std::vector<velmor::LoudnessResult>(results.begin(), results.end()), pdf_path,
+                        session.toStdString(), report);
+                    if (!quiet) say(QStringLiteral("report written to ") + pdf_path);
+                } catch (const std::exception& e) {
+                    say(QStringLiteral("PDF report failed: ") + QString::fromUtf8(e.what()));
+                    status = 4;
+                }
+            }
             int failed = 0;
             for (const velmor::LoudnessResult& r : results) {
                 if (!r.warning.empty())

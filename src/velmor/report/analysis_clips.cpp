@@ -1,0 +1,66 @@
+// Clip resolution for the loudness analysis.
+#include "velmor/report/analysis_clips.h"
+
+#include <exception>
+#include <unordered_set>
+
+#include "common/error.h"
+#include "diagnostics_log/diagnostics_log.h"
+#include "ptsl_client/ptsl_client.h"
+#include "velmor/naming/edl_export.h"
+#include "velmor/naming/edl_parser.h"
+
+namespace velmor {
+
+namespace {
+
+std::shared_ptr<PTSLClient> client_of(const ProToolsLink& link) {
+    return link.current_client ? link.current_client() : nullptr;
+}
+
+}  // namespace
+
+ClipFileMap build_clip_file_map(const ClipData& clip_data, const SessionMedia& media) {
+    ClipFileMap map;
+    std::unordered_set<std::string> seen;
+    for (const TrackClips& track : clip_data) {
+        for (const ClipRecord& clip : track.clips) {
+            std::optional<ClipFiles> found = _lookup_clip_files(clip.name, media);
+            if (!found || !seen.insert(found->display_name).second) continue;
+            map.push_back({std::move(found->display_name), track.track, std::move(found->files), clip.start});
+        }
+    }
+    return map;
+}
+
+AnalysisClips resolve_clips_for_analysis(const ProToolsLink& link) {
+    try {
+        const PrivateExportFile export_file(SESSION_INFO_FILE_NAME, "report");
+        // One attempt; a link that stays down shows up as the export's failure.
+        if (link.ensure_connected) link.ensure_connected();
+        const std::shared_ptr<PTSLClient> client = client_of(link);
+        if (!client) throw Error("UNAVAILABLE: no connection to Pro Tools");
+        export_track_edl(*client, export_file.path());
+        const ClipData clip_data = parse_edl(export_file.path());
+        const SessionMedia media = _enumerate_session_media(*client, SORT_SCAN_TIMEOUT_S);
+        return {build_clip_file_map(clip_data, media), _parse_edl_header(export_file.path())};
+    } catch (const std::exception& e) {
+        log(std::string("Loudness clip resolve failed: ") + e.what(), "error");
+        return {};
+    }
+}
+
+std::string session_name(const ProToolsLink& link, double timeout_s) {
+    try {
+        const std::shared_ptr<PTSLClient> client = client_of(link);
+        if (!client) return {};
+        const Json answer = client->send_command("CId_GetSessionName", Json::object(), timeout_s);
+        const auto it = answer.find("session_name");
+        if (it != answer.end() && it->is_string()) return it->get<std::string>();
+    } catch (const std::exception&) {
+        // Silently untitled: the report is still worth having.
+    }
+    return {};
+}
+
+}  // namespace velmor

@@ -1,0 +1,149 @@
+// The analysis options window.
+#include "velmor/report/analysis_options_dialog.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "velmor/loudness/delivery_standards.h"
+
+namespace velmor {
+
+namespace {
+
+QLabel* section_label(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(
+        QStringLiteral("color: #888; font-size: 10px; letter-spacing: 0.5px; margin-top: 6px;"));
+    return label;
+}
+
+const QString CHECKBOX_STYLE = QStringLiteral(
+    "QCheckBox { color: #d4d4d4; font-size: 12px; spacing: 6px; }"
+    "QCheckBox::indicator { width: 14px; height: 14px; }"
+    "QCheckBox::indicator:unchecked { background: #252525; border: 1px solid #696969; border-radius: 3px; }"
+    "QCheckBox::indicator:checked { background: #2a6a9a; border: 1px solid #2a6a9a; border-radius: 3px; }");
+
+}  // namespace
+
+AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent, int processors)
+    : QDialog(parent), processors_(processors > 0 ? processors : 4) {
+    _build_ui();
+    _load();
+}
+
+void AnalysisOptionsDialog::_build_ui() {
+    setWindowTitle(QStringLiteral("Analysis Options"));
+    setModal(true);
+    setFixedWidth(380);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(22, 22, 22, 22);
+    layout->setSpacing(8);
+
+    auto* title = new QLabel(QStringLiteral("Loudness Analysis Options"), this);
+    title->setStyleSheet(QStringLiteral("color: #d4d4d4; font-size: 14px; font-weight: bold;"));
+    layout->addWidget(title);
+    auto* subtitle = new QLabel(QStringLiteral("Select which compliance standards to check."), this);
+    subtitle->setStyleSheet(QStringLiteral("color: #999; font-size: 11px;"));
+    layout->addWidget(subtitle);
+    layout->addSpacing(6);
+
+    layout->addWidget(section_label(QStringLiteral("STANDARDS & REFERENCE PROFILES"), this));
+    for (const auto& [key, spec] : DELIVERY_STANDARDS) {
+        const QString label = QString::fromStdString(_standard_display_label(key));
+        auto* box = new QCheckBox(label, this);
+        box->setAccessibleName(label);
+        box->setStyleSheet(CHECKBOX_STYLE);
+        box->setChecked(true);
+        standard_boxes.emplace_back(key, box);
+        layout->addWidget(box);
+    }
+
+    auto* note =
+        new QLabel(QStringLiteral("     Measurements are chosen automatically based on selected standards.\n"
+                                  "     (Netflix / Amazon → Dialog-gated LUFS, Cinema Trailer → Leq(m))"),
+                   this);
+    note->setWordWrap(true);
+    note->setStyleSheet(QStringLiteral("color: #999; font-size: 10px;"));
+    layout->addWidget(note);
+
+    auto* separator = new QFrame(this);
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: #3a3a3a; margin: 0px;"));
+    layout->addSpacing(4);
+    layout->addWidget(separator);
+    layout->addSpacing(4);
+
+    layout->addWidget(section_label(QStringLiteral("PERFORMANCE"), this));
+    auto* workers_row = new QHBoxLayout();
+    workers_row->setContentsMargins(0, 0, 0, 0);
+    auto* workers_label = new QLabel(QStringLiteral("Analyse clips in parallel:"), this);
+    workers_label->setStyleSheet(QStringLiteral("color: #d4d4d4; font-size: 12px;"));
+    workers_spin = new QSpinBox(this);
+    workers_spin->setRange(1, max_workers_limit(processors_));
+    workers_spin->setValue(default_max_workers(processors_));
+    workers_spin->setAccessibleName(workers_label->text());
+    workers_spin->setMinimumWidth(48);
+    workers_spin->setStyleSheet(
+        QStringLiteral("QSpinBox { background: #252525; color: #d4d4d4; border: 1px solid #3a3a3a;"
+                       " border-radius: 4px; padding: 3px 8px; font-size: 12px; min-width: 48px; }"));
+    workers_label->setBuddy(workers_spin);
+    workers_row->addWidget(workers_label);
+    workers_row->addWidget(workers_spin);
+    workers_row->addStretch();
+    layout->addLayout(workers_row);
+    layout->addSpacing(8);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    cancel_btn = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel_btn->setAccessibleName(cancel_btn->text());
+    cancel_btn->setAutoDefault(false);
+    cancel_btn->setStyleSheet(
+        QStringLiteral("QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px;"
+                       " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }"));
+    connect(cancel_btn, &QPushButton::clicked, this, &QDialog::reject);
+    run_btn = new QPushButton(QStringLiteral("Run Analysis"), this);
+    run_btn->setAccessibleName(run_btn->text());
+    run_btn->setDefault(true);
+    run_btn->setStyleSheet(
+        QStringLiteral("QPushButton { background: #2a6a9a; color: white; font-weight: bold; border: none;"
+                       " border-radius: 4px; padding: 6px 18px; font-size: 12px; }"
+                       " QPushButton:hover { background: #3a8aba; }"));
+    connect(run_btn, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(cancel_btn);
+    buttons->addWidget(run_btn);
+    layout->addLayout(buttons);
+}
+
+void AnalysisOptionsDialog::_load() {
+    const std::optional<Json> saved = read_analysis_opts();
+    if (!saved) return;
+    const AnalysisChoices choices = load_analysis_choices(saved, processors_);
+    for (auto& [key, box] : standard_boxes)
+        box->setChecked(std::find(choices.ticked.begin(), choices.ticked.end(), key) != choices.ticked.end());
+    workers_spin->setValue(choices.max_workers);
+}
+
+Json AnalysisOptionsDialog::get_opts() const {
+    std::vector<std::string> enabled;
+    for (const auto& [key, box] : standard_boxes)
+        if (box->isChecked()) enabled.push_back(key);
+    return make_analysis_opts(enabled, workers_spin->value());
+}
+
+void AnalysisOptionsDialog::save_opts(const Json& opts) {
+    try {
+        write_analysis_opts(opts);
+    } catch (const std::exception&) {
+        // Not remembering the choices must not stop the analysis the user asked for.
+    }
+}
+
+}  // namespace velmor

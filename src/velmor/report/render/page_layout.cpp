@@ -1,0 +1,436 @@
+// The layout engine. Paragraph lines are placed at a fixed leading (baseline to baseline) rather
+// than at the font's own line height, so a 9 pt paragraph is 11.7 pt a line whatever font pango
+// falls back to for a glyph. Metrics are taken unhinted, as a PDF is drawn at any scale.
+//
+// cairo 1.16 leaves an entry for an object it never writes in the cross-reference table of a file
+// with links, and can write a page's /XObject key twice; readers cope, checkers warn. The finished
+// file is therefore read back with libqpdf and written out again, which keeps only the objects
+// that exist.
+#include "velmor/report/render/page_layout.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
+
+#include <QString>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include "common/error.h"
+
+namespace velmor::layout {
+namespace {
+
+// The standard PDF sans; fontconfig gives its metric twin (Nimbus Sans) where Helvetica itself is
+// not installed, and falls back per glyph for scripts and emoji it lacks.
+constexpr char FONT_FAMILY[] = "Helvetica";
+
+void set_rgb(cairo_t* cr, const Rgb& c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
+
+guint16 channel16(double v) { return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535.0)); }
+
+}  // namespace
+
+Paragraph::Paragraph(std::vector<TextRun> runs, TextStyle style, std::string link_dest)
+    : runs_(std::move(runs)), style_(style), link_dest_(std::move(link_dest)) {}
+
+Paragraph::Paragraph(std::string text, TextStyle style, std::string link_dest)
+    : Paragraph(std::vector<TextRun>{{std::move(text), std::nullopt}}, style, std::move(link_dest)) {}
+
+Paragraph::~Paragraph() {
+    if (layout_) g_object_unref(layout_);
+}
+
+double Paragraph::wrap(Canvas& canvas, double width) {
+    if (layout_) g_object_unref(layout_);
+    layout_ = pango_layout_new(canvas.pango);
+
+    std::string text;
+    PangoAttrList* attrs = pango_attr_list_new();
+    for (const TextRun& run : runs_) {
+        // Text that is not valid UTF-8 would make pango drop the whole paragraph: show the
+        // replacement character for the bad bytes instead.
+        const std::string piece =
+            QString::fromUtf8(run.text.data(), qsizetype(run.text.size())).toStdString();
+        if (run.color) {
+            PangoAttribute* a = pango_attr_foreground_new(channel16(run.color->r), channel16(run.color->g),
+                                                          channel16(run.color->b));
+            a->start_index = guint(text.size());
+            a->end_index = guint(text.size() + piece.size());
+            pango_attr_list_insert(attrs, a);
+        }
+        text += piece;
+    }
+    // A break inside a word gets no hyphen: a path or a clip name must read exactly as it is.
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    pango_layout_set_text(layout_, text.data(), int(text.size()));
+    pango_layout_set_attributes(layout_, attrs);
+    pango_attr_list_unref(attrs);
+
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, FONT_FAMILY);
+    pango_font_description_set_weight(font, style_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, style_.size * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+
+    pango_layout_set_width(layout_, int(std::floor(std::max(width, 1.0) * PANGO_SCALE)));
+    pango_layout_set_wrap(layout_, style_.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
+    pango_layout_set_alignment(layout_, style_.align == Align::Center  ? PANGO_ALIGN_CENTER
+                                        : style_.align == Align::Right ? PANGO_ALIGN_RIGHT
+                                                                       : PANGO_ALIGN_LEFT);
+    lines_ = text.empty() ? 0 : pango_layout_get_line_count(layout_);
+    return lines_ * style_.line_height();
+}
+
+void Paragraph::draw(Canvas& canvas, double x, double y) {
+    if (!layout_ || lines_ == 0) return;
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    set_rgb(cr, style_.color);
+    if (!link_dest_.empty()) cairo_tag_begin(cr, CAIRO_TAG_LINK, ("dest='" + link_dest_ + "'").c_str());
+    const double leading = style_.line_height();
+    // The baseline sits so that the line's ascent and descent share the leading's spare room.
+    const double first_baseline = (leading - style_.size) / 2.0 + 0.8 * style_.size;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout_);
+    int index = 0;
+    do {
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        cairo_move_to(cr, x + double(logical.x) / PANGO_SCALE, y + first_baseline + index * leading);
+        pango_cairo_show_layout_line(cr, line);
+        ++index;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+    if (!link_dest_.empty()) cairo_tag_end(cr, CAIRO_TAG_LINK);
+    cairo_restore(cr);
+}
+
+Image::Image(QByteArray png, double width, double height)
+    : png_(std::move(png)), width_(width), height_(height) {}
+
+namespace {
+
+struct PngReader {
+    const QByteArray* bytes;
+    qsizetype at = 0;
+};
+
+cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int length) {
+    auto* reader = static_cast<PngReader*>(closure);
+    if (reader->at + qsizetype(length) > reader->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, reader->bytes->constData() + reader->at, length);
+    reader->at += qsizetype(length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+void Image::draw(Canvas& canvas, double x, double y) {
+    PngReader reader{&png_};
+    cairo_surface_t* surface = cairo_image_surface_create_from_png_stream(read_png_bytes, &reader);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw Error("an image of the report could not be read");
+    }
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    cairo_t* cr = canvas.cr;
+    if (w > 0 && h > 0) {
+        cairo_save(cr);
+        cairo_translate(cr, x, y);
+        cairo_scale(cr, width_ / w, height_ / h);
+        cairo_set_source_surface(cr, surface, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_rectangle(cr, 0, 0, w, h);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    // The PDF surface holds its own reference until the page is written.
+    cairo_surface_destroy(surface);
+}
+
+void Anchor::draw(Canvas& canvas, double x, double y) {
+    const std::string attrs = "name='" + name_ + "' x=" + std::to_string(x) + " y=" + std::to_string(y);
+    cairo_tag_begin(canvas.cr, CAIRO_TAG_DEST, attrs.c_str());
+    cairo_tag_end(canvas.cr, CAIRO_TAG_DEST);
+}
+
+double KeepTogether::wrap(Canvas& canvas, double width) {
+    heights_.clear();
+    double total = 0;
+    for (auto& f : content_) {
+        heights_.push_back(f->wrap(canvas, width));
+        total += heights_.back();
+    }
+    return total;
+}
+
+void KeepTogether::draw(Canvas& canvas, double x, double y) {
+    for (std::size_t i = 0; i < content_.size(); ++i) {
+        content_[i]->draw(canvas, x, y);
+        y += heights_[i];
+    }
+}
+
+Cell text_cell(std::string text, TextStyle style, Insets insets, std::optional<Rgb> background, VAlign valign,
+               std::string link_dest) {
+    Cell cell;
+    cell.content.push_back(std::make_unique<Paragraph>(std::move(text), style, std::move(link_dest)));
+    cell.insets = insets;
+    cell.background = background;
+    cell.valign = valign;
+    return cell;
+}
+
+Table::Table(std::vector<double> column_widths, std::vector<std::vector<Cell>> rows, TableStyle style)
+    : widths_(std::move(column_widths)), rows_(std::move(rows)), style_(std::move(style)) {
+    for (const auto& row : rows_)
+        if (row.size() != widths_.size())
+            throw Error("a table row has a different number of cells than columns");
+}
+
+double Table::total_width() const {
+    double w = 0;
+    for (double c : widths_) w += c;
+    return w;
+}
+
+double Table::header_height() const {
+    double h = 0;
+    for (int r = 0; r < header_rows(); ++r) h += row_heights_[std::size_t(r)];
+    return h;
+}
+
+double Table::wrap(Canvas& canvas, double) {
+    row_heights_.assign(rows_.size(), 0.0);
+    content_heights_.assign(rows_.size(), {});
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        content_heights_[r].resize(widths_.size());
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            Cell& cell = rows_[r][c];
+            const double inner = widths_[c] - cell.insets.left - cell.insets.right;
+            double h = 0;
+            for (auto& f : cell.content) {
+                content_heights_[r][c].push_back(f->wrap(canvas, inner));
+                h += content_heights_[r][c].back();
+            }
+            row_heights_[r] = std::max(row_heights_[r], h + cell.insets.top + cell.insets.bottom);
+        }
+    }
+    double total = 0;
+    for (double h : row_heights_) total += h;
+    return total;
+}
+
+void Table::draw(Canvas& canvas, double x, double y) { draw_rows(canvas, x, y, header_rows(), row_count()); }
+
+double Table::draw_rows(Canvas& canvas, double x, double y, int first, int last) {
+    std::vector<int> order;
+    for (int r = 0; r < header_rows(); ++r) order.push_back(r);
+    for (int r = first; r < last; ++r) order.push_back(r);
+    cairo_t* cr = canvas.cr;
+
+    std::vector<double> tops;
+    double top = y;
+    for (int r : order) {
+        tops.push_back(top);
+        double left = x;
+        for (std::size_t c = 0; c < widths_.size(); ++c) {
+            Cell& cell = rows_[std::size_t(r)][c];
+            const double h = row_heights_[std::size_t(r)];
+            if (cell.background) {
+                set_rgb(cr, *cell.background);
+                cairo_rectangle(cr, left, top, widths_[c], h);
+                cairo_fill(cr);
+            }
+            double content = 0;
+            for (double ch : content_heights_[std::size_t(r)][c]) content += ch;
+            double cy = top + cell.insets.top;
+            if (cell.valign == VAlign::Middle)
+                cy = top + cell.insets.top + (h - cell.insets.top - cell.insets.bottom - content) / 2.0;
+            for (std::size_t i = 0; i < cell.content.size(); ++i) {
+                cell.content[i]->draw(canvas, left + cell.insets.left, cy);
+                cy += content_heights_[std::size_t(r)][c][i];
+            }
+            left += widths_[c];
+        }
+        top += row_heights_[std::size_t(r)];
+    }
+    const double bottom = top;
+    const double right = x + total_width();
+
+    auto stroke = [&](const Line& line, double x0, double y0, double x1, double y1) {
+        set_rgb(cr, line.color);
+        cairo_set_line_width(cr, line.width);
+        cairo_move_to(cr, x0, y0);
+        cairo_line_to(cr, x1, y1);
+        cairo_stroke(cr);
+    };
+    if (style_.grid) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            stroke(*style_.grid, x, tops[i], right, tops[i]);
+        }
+        stroke(*style_.grid, x, bottom, right, bottom);
+        double left = x;
+        stroke(*style_.grid, left, y, left, bottom);
+        for (double w : widths_) {
+            left += w;
+            stroke(*style_.grid, left, y, left, bottom);
+        }
+    }
+    for (const auto& [row, line] : style_.line_below) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (order[i] == row) {
+                const double yy = tops[i] + row_heights_[std::size_t(row)];
+                stroke(line, x, yy, right, yy);
+            }
+    }
+    if (style_.box) {
+        set_rgb(cr, style_.box->color);
+        cairo_set_line_width(cr, style_.box->width);
+        cairo_rectangle(cr, x, y, right - x, bottom - y);
+        cairo_stroke(cr);
+    }
+    return bottom - y;
+}
+
+namespace {
+
+cairo_status_t append_to_bytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
+    return CAIRO_STATUS_SUCCESS;
+}
+
+QByteArray rewrite_with_qpdf(const QByteArray& raw) {
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processMemoryFile("report", raw.constData(), std::size_t(raw.size()));
+        QPDFWriter writer(pdf);
+        writer.setOutputMemory();
+        writer.setStaticID(false);
+        writer.write();
+        std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
+    } catch (const std::exception& e) {
+        throw Error(std::string("the PDF could not be finished: ") + e.what());
+    }
+}
+
+// Pours the story onto pages.
+class Pager {
+public:
+    Pager(cairo_t* cr, Canvas& canvas, const PageGeometry& page) : cr_(cr), canvas_(canvas), page_(page) {}
+
+    void pour(Story& story) {
+        const double width = page_.frame_width();
+        for (auto& item : story) {
+            if (dynamic_cast<PageBreak*>(item.get())) {
+                if (placed_) new_page();  // a break on an empty page adds no blank page
+                continue;
+            }
+            if (item->is_spacer() && at_top()) continue;
+            const double h = item->wrap(canvas_, width);
+            if (auto* table = dynamic_cast<Table*>(item.get())) {
+                pour_table(*table);
+                continue;
+            }
+            if (h > room() && !at_top()) {
+                new_page();
+                if (item->is_spacer()) continue;
+            }
+            if (h > room() + 0.01) throw Error("a part of the report is taller than a page");
+            item->draw(canvas_, page_.margin_left, y_);
+            y_ += h;
+            placed_ = true;
+        }
+        // The last page, unless a break left it empty (a document has at least one page).
+        if (placed_ || pages_ == 0) cairo_show_page(cr_);
+    }
+
+private:
+    double room() const { return page_.height - page_.margin_bottom - y_; }
+    bool at_top() const { return !placed_; }
+    void new_page() {
+        cairo_show_page(cr_);
+        ++pages_;
+        y_ = page_.margin_top;
+        placed_ = false;
+    }
+
+    void pour_table(Table& table) {
+        const int total = table.row_count();
+        int next = table.header_rows();
+        const double header = table.header_height();
+        if (next == total) {  // a header only
+            if (header > room() && !at_top()) new_page();
+            y_ += table.draw_rows(canvas_, page_.margin_left, y_, next, next);
+            placed_ = true;
+            return;
+        }
+        while (next < total) {
+            double used = header;
+            int last = next;
+            while (last < total && used + table.row_height(last) <= room() + 0.01)
+                used += table.row_height(last++);
+            if (last == next) {
+                if (at_top()) throw Error("a table row is taller than a page");
+                new_page();
+                continue;
+            }
+            y_ += table.draw_rows(canvas_, page_.margin_left, y_, next, last);
+            placed_ = true;
+            next = last;
+            if (next < total) new_page();
+        }
+    }
+
+    cairo_t* cr_;
+    Canvas& canvas_;
+    PageGeometry page_;
+    double y_ = page_.margin_top;
+    bool placed_ = false;
+    int pages_ = 0;  // pages finished
+};
+
+}  // namespace
+
+QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title) {
+    QByteArray raw;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
+    if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+    cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Velmor");
+    cairo_t* cr = cairo_create(surface);
+
+    PangoContext* pango = pango_cairo_create_context(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango, options);
+    cairo_font_options_destroy(options);
+
+    Canvas canvas{cr, pango};
+    std::string failure;
+    try {
+        Pager(cr, canvas, page).pour(story);
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    g_object_unref(pango);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (!failure.empty()) throw Error("The report could not be laid out: " + failure + ".");
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
+    return rewrite_with_qpdf(raw);
+}
+
+}  // namespace velmor::layout

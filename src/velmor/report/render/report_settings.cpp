@@ -1,0 +1,103 @@
+// Reading and writing the report settings record on the shared settings-file helpers.
+#include "velmor/report/render/report_settings.h"
+
+#include <QDir>
+
+#include "platform/support_dir.h"
+#include "settings/json_file.h"
+
+namespace velmor {
+namespace {
+
+void read_string(const Json& json, const char* key, std::string& out) {
+    if (auto it = json.find(key); it != json.end() && it->is_string()) out = it->get<std::string>();
+}
+
+void read_bool(const Json& json, const char* key, bool& out) {
+    if (auto it = json.find(key); it != json.end() && it->is_boolean()) out = it->get<bool>();
+}
+
+void read_standards(const Json& json, std::optional<std::vector<std::string>>& out) {
+    auto it = json.find("enabled_standards");
+    if (it == json.end() || !it->is_array()) return;
+    std::vector<std::string> keys;
+    for (const Json& key : *it)
+        if (key.is_string()) keys.push_back(key.get<std::string>());
+    out = std::move(keys);
+}
+
+}  // namespace
+
+ReportOptions report_options_from_json(const Json& json) {
+    ReportOptions opts;
+    if (!json.is_object()) return opts;
+    read_string(json, "author_name", opts.author_name);
+    read_string(json, "company", opts.company);
+    read_string(json, "address", opts.address);
+    read_string(json, "contact", opts.contact);
+    read_string(json, "logo_path", opts.logo_path);
+    read_bool(json, "include_matrix", opts.include_matrix);
+    read_bool(json, "include_graphs", opts.include_graphs);
+    read_bool(json, "include_st", opts.include_st);
+    read_bool(json, "include_ch_peaks", opts.include_ch_peaks);
+    read_bool(json, "include_paths", opts.include_paths);
+    take_analysis_keys(opts, json);
+    return opts;
+}
+
+Json report_settings_json(const ReportOptions& opts) {
+    Json json = Json::object();
+    json["author_name"] = opts.author_name;
+    json["company"] = opts.company;
+    json["address"] = opts.address;
+    json["contact"] = opts.contact;
+    json["logo_path"] = opts.logo_path;
+    json["include_matrix"] = opts.include_matrix;
+    json["include_graphs"] = opts.include_graphs;
+    json["include_st"] = opts.include_st;
+    json["include_ch_peaks"] = opts.include_ch_peaks;
+    json["include_paths"] = opts.include_paths;
+    return json;
+}
+
+void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts) {
+    if (!analysis_opts.is_object()) return;
+    read_standards(analysis_opts, opts.enabled_standards);
+    read_bool(analysis_opts, "run_di", opts.run_di);
+    read_bool(analysis_opts, "run_leqm", opts.run_leqm);
+}
+
+QString report_settings_path() {
+    return QDir(app_support_dir()).filePath(QStringLiteral("report_settings.json"));
+}
+
+ReportOptions load_report_settings() {
+    const std::optional<Json> json = read_json_file(report_settings_path());
+    if (!json || !json->is_object()) return {};
+    ReportOptions opts;
+    const ReportOptions read = report_options_from_json(*json);
+    // The analysis keys never come from this file.
+    opts.author_name = read.author_name;
+    opts.company = read.company;
+    opts.address = read.address;
+    opts.contact = read.contact;
+    opts.logo_path = read.logo_path;
+    opts.include_matrix = read.include_matrix;
+    opts.include_graphs = read.include_graphs;
+    opts.include_st = read.include_st;
+    opts.include_ch_peaks = read.include_ch_peaks;
+    opts.include_paths = read.include_paths;
+    return opts;
+}
+
+bool save_report_settings(const ReportOptions& opts) {
+    try {
+        write_settings_file(report_settings_path(),
+                            QByteArray::fromStdString(report_settings_json(opts).dump(2)));
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+}  // namespace velmor

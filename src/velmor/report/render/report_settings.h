@@ -1,0 +1,56 @@
+// The options of a PDF report: who prepared it, the logo, which parts to include (the record kept
+// in report_settings.json), plus the three keys the analysis options decide (the standards in
+// effect and whether dialog-gated loudness and Leq(m) were measured), which the settings file
+// never holds.
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/json.h"
+
+namespace velmor {
+
+struct ReportOptions {
+    std::string author_name;
+    std::string company;
+    std::string address;
+    std::string contact;
+    std::string logo_path;  // empty: no logo
+    bool include_matrix = true;
+    bool include_graphs = true;
+    bool include_st = true;  // honoured only while include_graphs is on
+    bool include_ch_peaks = true;
+    bool include_paths = true;
+    // From the analysis options. Absent or empty: every standard is in effect.
+    std::optional<std::vector<std::string>> enabled_standards;
+    bool run_di = true;
+    bool run_leqm = true;
+
+    bool operator==(const ReportOptions&) const = default;
+};
+
+// The options in `json`; a missing key, or one of the wrong type, keeps its default. Reads the
+// three analysis keys too when they are there.
+ReportOptions report_options_from_json(const Json& json);
+
+// The settings record: exactly the ten keys of report_settings.json, in their fixed order.
+Json report_settings_json(const ReportOptions& opts);
+
+// Copies enabled_standards, run_di and run_leqm from the analysis options where it has them.
+void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts);
+
+// report_settings.json in the application-support folder.
+QString report_settings_path();
+
+// The saved settings; the defaults when the file is missing or cannot be read or parsed.
+ReportOptions load_report_settings();
+
+// Writes the settings record with 2-space indentation, atomically; a file that could not be
+// parsed is first kept as a copy beside it. Returns false, and changes nothing, when it cannot be
+// written (the caller goes on without remembering).
+bool save_report_settings(const ReportOptions& opts);
+
+}  // namespace velmor

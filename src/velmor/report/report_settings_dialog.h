@@ -1,0 +1,52 @@
+// ReportSettingsDialog: asked before every PDF report — who prepared it, the company logo, and
+// which parts to include. Opens with what was saved last time (report_settings.json).
+#pragma once
+
+#include <QDialog>
+
+#include "velmor/report/render/report_settings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace velmor {
+
+class LogoDropZone;
+
+class ReportSettingsDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // Builds the window, then loads the settings file (silently keeping the first state when it
+    // is missing or unreadable).
+    explicit ReportSettingsDialog(QWidget* parent = nullptr);
+
+    // The settings record from the widgets: texts trimmed, include_st only while graphs are on.
+    ReportOptions get_opts() const;
+
+    // Writes the record to report_settings.json; a failure is ignored (returns false).
+    static bool save_opts(const ReportOptions& opts);
+
+    QLineEdit* name_edit = nullptr;
+    QLineEdit* company_edit = nullptr;
+    QLineEdit* address_edit = nullptr;
+    QLineEdit* contact_edit = nullptr;
+    LogoDropZone* logo_zone = nullptr;
+    QPushButton* browse_btn = nullptr;
+    QPushButton* clear_btn = nullptr;
+    QCheckBox* matrix_cb = nullptr;
+    QCheckBox* graphs_cb = nullptr;
+    QCheckBox* st_cb = nullptr;
+    QCheckBox* peaks_cb = nullptr;
+    QCheckBox* paths_cb = nullptr;
+    QPushButton* cancel_btn = nullptr;
+    QPushButton* save_btn = nullptr;
+
+private:
+    void _build_ui();
+    void _load_settings();
+    void _browse_logo();
+};
+
+}  // namespace velmor

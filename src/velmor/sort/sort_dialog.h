@@ -1,0 +1,157 @@
+// SortToFoldersDialog: the window of the sort. The user builds folder levels from naming elements
+// or loads a template folder, picks a destination root, checks and edits the proposed tree, places
+// the unsorted files by hand and chooses Copy or Move.
+//
+// Opening it starts a session scan on a worker thread (SessionScanWorker); the template and
+// destination folders are read on a pool thread once per chosen root and kept for every rebuild.
+// Results that arrive while a drag, the folder menu or a folder-name prompt is open wait until it
+// closes, so nothing deletes the items those hold. Closing the dialog while a scan runs leaves
+// the scan to end on its own thread; its result is dropped.
+//
+// The dialog holds a ProToolsLink and a way to read the naming inputs instead of the window.
+#pragma once
+
+#include <QDialog>
+#include <QFutureWatcher>
+#include <QString>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/clip_table.h"
+#include "common/worker_thread.h"
+#include "ptsl_client/media_resolution.h"
+#include "velmor/actions/pro_tools_link.h"
+#include "velmor/naming/naming_inputs.h"
+#include "velmor/sort/folder_walk.h"
+#include "velmor/sort/session_scan_worker.h"
+
+class QButtonGroup;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QTreeWidgetItem;
+class QVBoxLayout;
+
+namespace velmor {
+
+class FlowLayout;
+class FolderTree;
+class UnassignedPanel;
+
+// The look of the destination and template labels: dim while unset, bright once chosen.
+QString path_label_style(bool chosen);
+
+class SortToFoldersDialog : public QDialog {
+    Q_OBJECT
+public:
+    using InputsSource = std::function<NamingInputs()>;
+
+    // Builds the window and starts the first scan; with Pro Tools not connected the failure box
+    // shows before the constructor returns.
+    SortToFoldersDialog(ProToolsLink link, InputsSource inputs, QWidget* parent = nullptr);
+    ~SortToFoldersDialog() override;
+
+    // Scan (GUI thread).
+    void _start_session_scan();
+    void _on_scan_done(const ScanResult& result);
+    void _set_scanning(bool on);
+    void _rescan();
+    void _maybe_report_scan_error();
+
+    // Levels, palette, plan and preview.
+    void _populate_palette();
+    void _add_level(const std::string& element_id);
+    void _remove_level(const std::string& element_id);
+    void _move_level(const std::string& element_id, int direction);
+    void _rebuild_level_rows();
+    void _pick_dest();
+    void _load_template();
+    void _populate_template_tree();
+    void _clear_template();
+    const ResolvedMap& _resolve_files() const;
+    void _refresh_preview();
+    void _refresh_preview_impl();
+    void _overlay_existing_dest();
+    std::vector<std::string> _collect_folder_subpaths() const;
+    QTreeWidgetItem* _find_folder_item(const QString& subpath) const;
+    void _try_auto_assign_unassigned();
+
+    // Transfer button and status line.
+    void _on_tree_changed();
+    void _on_mode_changed();
+    void _update_move_btn();
+    // The transfer button's action: copies or moves the planned files (sort_dialog_transfer.cpp).
+    // Not built yet: it does nothing.
+    void _do_transfer();
+
+    // Sets the destination (and, for a template, the template) root as a choice in the folder
+    // chooser would; the choosers call these.
+    void set_dest_root(const QString& path);
+    void set_template_root(const QString& path);
+
+    // True while a scan or a folder walk has not delivered its result yet.
+    bool busy() const;
+
+    // State other parts and tests read.
+    std::vector<std::string> _levels;
+    QString _dest_root;
+    QString _template_root;
+    ClipData _clip_data;
+    std::optional<ResolvedMap> _resolve_cache;
+    std::string _resolve_error;
+    bool _resolve_error_shown = false;
+    std::optional<ScanStatistics> _scan_stats;
+    bool _scanning = false;
+    bool _closed = false;
+    std::optional<QString> _mode;  // "copy" or "move"
+
+    QScrollArea* _levels_scroll = nullptr;
+    QVBoxLayout* _levels_vbox = nullptr;
+    QScrollArea* _palette_scroll = nullptr;
+    FlowLayout* _palette_layout = nullptr;
+    QLabel* _dest_display = nullptr;
+    QPushButton* _pick_btn = nullptr;
+    QLabel* _tmpl_display = nullptr;
+    QPushButton* _tmpl_browse_btn = nullptr;
+    QPushButton* _tmpl_clear_btn = nullptr;
+    FolderTree* _tree = nullptr;
+    UnassignedPanel* _unassigned = nullptr;
+    QLabel* _status_lbl = nullptr;
+    QRadioButton* _copy_radio = nullptr;
+    QRadioButton* _move_radio = nullptr;
+    QButtonGroup* _mode_group = nullptr;
+    QPushButton* _rescan_btn = nullptr;
+    QPushButton* _move_btn = nullptr;
+
+public slots:
+    void done(int result) override;
+
+private:
+    void _build_ui();
+    void _set_status(const QString& text, const char* color);
+    // Reads `root` on a pool thread; _on_listing takes what it found.
+    void _start_walk(const QString& root);
+    void _on_listing(const FolderListing& listing, bool of_destination);
+    // Runs `step` now, or once no drag, menu or prompt of the tree or panel is open any more.
+    void _when_idle(std::function<void()> step);
+    void _run_deferred();
+    void _fill_unsorted(const std::vector<const ClipFiles*>& groups);
+    void _park_scan();
+
+    ProToolsLink _link;
+    InputsSource _inputs;
+    WorkerThread _scan_thread;
+    // The walk of the destination root while it runs, and what it found; in template mode the
+    // template's folders, read by the walk started when the template was loaded.
+    QFutureWatcher<FolderListing>* _dest_walk = nullptr;
+    std::optional<FolderListing> _dest_listing;
+    std::optional<FolderListing> _template_listing;
+    std::deque<std::function<void()>> _deferred;
+};
+
+}  // namespace velmor

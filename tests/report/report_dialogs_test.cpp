@@ -1,0 +1,399 @@
+// The options and report dialogs on their own, offscreen, with real audio files and the real
+// ffmpeg: first state and loading of the options, the report's label, rows, colours, tooltip and
+// size, and closing in every state.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "diagnostics_log/diagnostics_log.h"
+#include "report_test_support.h"
+#include "temp_env.h"
+#include "velmor/report/analysis_options.h"
+#include "velmor/report/analysis_options_dialog.h"
+#include "velmor/report/loudness_report_dialog.h"
+
+using namespace velmor;
+
+namespace {
+
+bool log_has(const QString& level, const QString& text) {
+    for (const QString& line : read_log_text().split('\n'))
+        if (line.endsWith("] [" + level + "] " + text)) return true;
+    return false;
+}
+
+QStringList ticked(const AnalysisOptionsDialog& dialog) {
+    QStringList keys;
+    for (const auto& [key, box] : dialog.standard_boxes)
+        if (box->isChecked()) keys << QString::fromStdString(key);
+    return keys;
+}
+
+QStringList headers(const LoudnessReportDialog& dialog) {
+    QStringList names;
+    const QAbstractItemModel* model = dialog.results_table->model();
+    for (int c = 0; c < model->columnCount(); ++c) names << model->headerData(c, Qt::Horizontal).toString();
+    return names;
+}
+
+QString cell(const LoudnessReportDialog& dialog, int row, const QString& header, int role = Qt::DisplayRole) {
+    const QAbstractItemModel* model = dialog.results_table->model();
+    const int column = int(headers(dialog).indexOf(header));
+    if (column < 0) return "<no column " + header + ">";
+    const QVariant value = model->data(model->index(row, column), role);
+    if (role == Qt::BackgroundRole || role == Qt::ForegroundRole)
+        return value.isValid() ? value.value<QBrush>().color().name() : QString();
+    return value.toString();
+}
+
+bool wait_for_results(LoudnessReportDialog& dialog, int ms = 30000) {
+    return QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, ms);
+}
+
+}  // namespace
+
+class ReportDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void options_first_use_data();
+    void options_first_use();
+    void options_restore_saved_choices();
+    void options_record_from_ticks();
+    void report_rows_label_and_colours();
+    void report_without_optional_measurements();
+    void report_sizes_itself_to_the_table();
+    void long_name_far_down_is_not_cut();
+    void close_after_finish_ends_idle_thread_at_once();
+    void close_mid_analysis_kills_ffmpeg_within_five_seconds();
+    void handlers_do_nothing_once_closing();
+    void worker_failure_is_shown_and_nothing_can_be_saved();
+
+private:
+    std::string write_clip(const std::string& name, const std::vector<std::vector<float>>& audio);
+    std::unique_ptr<test::TempSupportDir> support_;
+    std::unique_ptr<QTemporaryDir> media_;
+};
+
+void ReportDialogsTest::init() {
+    support_ = std::make_unique<test::TempSupportDir>();
+    media_ = std::make_unique<QTemporaryDir>();
+}
+
+void ReportDialogsTest::cleanup() {
+    media_.reset();
+    support_.reset();
+}
+
+std::string ReportDialogsTest::write_clip(const std::string& name,
+                                          const std::vector<std::vector<float>>& audio) {
+    const std::string path = media_->filePath(QString::fromStdString(name)).toStdString();
+    test::write_audio(path, audio, 48000, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+    return path;
+}
+
+void ReportDialogsTest::options_first_use_data() {
+    QTest::addColumn<int>("processors");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::newRow("1 processor") << 1 << 1 << 1;
+    QTest::newRow("2 processors") << 2 << 2 << 2;
+    QTest::newRow("4 processors") << 4 << 4 << 4;
+    QTest::newRow("16 processors") << 16 << 8 << 4;
+}
+
+void ReportDialogsTest::options_first_use() {
+    QFETCH(int, processors);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    AnalysisOptionsDialog dialog(nullptr, processors);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Analysis Options"));
+    QCOMPARE(dialog.width(), 380);
+    QCOMPARE(ticked(dialog), (QStringList{"EBU R128", "Netflix", "Amazon", "Broadcast US", "YouTube",
+                                          "Theatrical", "Cinema Trailer"}));
+    QStringList labels;
+    for (const auto& [key, box] : dialog.standard_boxes) labels << box->text();
+    QCOMPARE(labels, (QStringList{"EBU R128", "Netflix", "Amazon (preset)", "US Broadcast / ATSC A/85",
+                                  "YouTube (reference)", "Theatrical (reference)", "Cinema Trailer"}));
+    QCOMPARE(dialog.workers_spin->minimum(), 1);
+    QCOMPARE(dialog.workers_spin->maximum(), maximum);
+    QCOMPARE(dialog.workers_spin->value(), value);
+    QVERIFY(dialog.run_btn->isDefault());
+}
+
+void ReportDialogsTest::options_restore_saved_choices() {
+    // Saved before Cinema Trailer existed, on a machine with more processors.
+    QFile file(support_->file("analysis_opts.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"enabled_standards": ["Netflix"], "known_standards": ["EBU R128", "Netflix", "Amazon",
+                 "Broadcast US", "YouTube", "Theatrical"], "run_di": true, "run_leqm": false, "max_workers": 6})");
+    file.close();
+    AnalysisOptionsDialog dialog(nullptr, 4);
+    QCOMPARE(ticked(dialog), (QStringList{"Netflix", "Cinema Trailer"}));
+    QCOMPARE(dialog.workers_spin->value(), 4);
+
+    // A file that cannot be read leaves the first state.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("not json");
+    file.close();
+    AnalysisOptionsDialog unreadable(nullptr, 2);
+    QCOMPARE(ticked(unreadable).size(), 7);
+    QCOMPARE(unreadable.workers_spin->value(), 2);
+}
+
+void ReportDialogsTest::options_record_from_ticks() {
+    AnalysisOptionsDialog dialog(nullptr, 8);
+    for (auto& [key, box] : dialog.standard_boxes)
+        if (key == "Netflix" || key == "Amazon" || key == "YouTube") box->click();
+    dialog.workers_spin->setValue(3);
+    const Json opts = dialog.get_opts();
+    QCOMPARE(
+        QString::fromStdString(opts.dump()),
+        QString(R"({"enabled_standards":["EBU R128","Broadcast US","Theatrical","Cinema Trailer"],)"
+                R"("known_standards":["EBU R128","Netflix","Amazon","Broadcast US","YouTube","Theatrical",)"
+                R"("Cinema Trailer"],"run_di":false,"run_leqm":true,"max_workers":3})"));
+    AnalysisOptionsDialog::save_opts(opts);
+    AnalysisOptionsDialog again(nullptr, 8);
+    QCOMPARE(ticked(again), (QStringList{"EBU R128", "Broadcast US", "Theatrical", "Cinema Trailer"}));
+    QCOMPARE(again.workers_spin->value(), 3);
+
+    // Saving into a folder that cannot be made fails quietly.
+    test::ScopedEnv blocked("VELMOR_SUPPORT_DIR", QFile::encodeName(media_->filePath("file/inside")));
+    QFile(media_->filePath("file")).open(QIODevice::WriteOnly);
+    AnalysisOptionsDialog::save_opts(opts);
+}
+
+// Three clips, one of them not audio: the error row carries its message, the others are measured
+// and coloured against the fixed limits; the gated loudness cell explains itself in its tooltip.
+void ReportDialogsTest::report_rows_label_and_colours() {
+    const std::string loud = write_clip("Loud.wav", test::tone(3.0, 0.0, 2));
+    const std::string quiet = write_clip("Quiet.wav", test::tone(2.5, -30.0));
+    const std::string broken = media_->filePath("Broken.wav").toStdString();
+    QFile bad(QString::fromStdString(broken));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("RIFF\x10\x00\x00\x00WAVEjunkjunkjunkjunk");
+    bad.close();
+
+    ClipFileMap map = {
+        {"Loud", "Mx", {loud}, 0}, {"Broken", "FX", {broken}, 48000}, {"Quiet", "Dx", {quiet}, 96000}};
+    LoudnessReportDialog dialog(map, "Reel 1", SessionHeader{}, make_analysis_opts(known_standards(), 2));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Loudness Report"));
+    QCOMPARE(dialog.status_label->text(), QStringLiteral("Analysing 3 clip(s)…"));
+    QCOMPARE(dialog.progress_bar->maximum(), 3);
+    QVERIFY(!dialog.save_btn->isEnabled());
+    dialog.show();
+    QVERIFY(!dialog.results_table->isVisible());
+    QVERIFY(wait_for_results(dialog));
+
+    QCOMPARE(dialog.status_label->text(), QStringLiteral("Done — 3 clips analysed, 1 error(s)."));
+    QVERIFY(log_has("INFO", "Loudness analysis complete: 3 clip(s), 1 error(s)."));
+    QCOMPARE(dialog.progress_bar->value(), 3);
+    QVERIFY(dialog.results_table->isVisible());
+    QCOMPARE(headers(dialog), (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS",
+                                           "dBTP", "LRA", "Leq(m)", "Dialnorm", "Clips"}));
+    QCOMPARE(dialog.results_table->model()->rowCount(), 3);
+
+    // Rows in the map's order.
+    QCOMPARE(cell(dialog, 0, "Clip"), QStringLiteral("Loud"));
+    QCOMPARE(cell(dialog, 1, "Clip"), QStringLiteral("Broken"));
+    QCOMPARE(cell(dialog, 2, "Track"), QStringLiteral("Dx"));
+
+    const LoudnessResult& failed = dialog.results()[1];
+    QVERIFY(failed.is_error());
+    QCOMPARE(cell(dialog, 1, "Dur"), QString::fromStdString(*failed.error).left(40));
+    QVERIFY(failed.error->size() > 40);
+    for (const QString& header : {"SR / Bit / Ch", "LUFS I", "DG LUFS", "dBTP", "Clips"}) {
+        QCOMPARE(cell(dialog, 1, header), QStringLiteral("—"));
+        QCOMPARE(cell(dialog, 1, header, Qt::BackgroundRole), QString());
+    }
+
+    QCOMPARE(cell(dialog, 0, "Dur"), QStringLiteral("0:03"));
+    QCOMPARE(cell(dialog, 0, "SR / Bit / Ch"), QStringLiteral("48000 / 24b / 2ch"));
+    QCOMPARE(cell(dialog, 2, "SR / Bit / Ch"), QStringLiteral("48000 / 24b / 1ch"));
+    // The loud tone fails loudness and true peak, the quiet one fails loudness but passes the peak.
+    QCOMPARE(cell(dialog, 0, "LUFS I", Qt::BackgroundRole), QStringLiteral("#3a1a1a"));
+    QCOMPARE(cell(dialog, 0, "LUFS I", Qt::ForegroundRole), QStringLiteral("#cc5555"));
+    QCOMPARE(cell(dialog, 0, "dBTP", Qt::BackgroundRole), QStringLiteral("#3a1a1a"));
+    QCOMPARE(cell(dialog, 2, "dBTP", Qt::BackgroundRole), QStringLiteral("#1a3a1a"));
+    QCOMPARE(cell(dialog, 2, "dBTP", Qt::ForegroundRole), QStringLiteral("#55cc66"));
+    QCOMPARE(cell(dialog, 2, "Clips"), QStringLiteral("0"));
+    QCOMPARE(cell(dialog, 2, "Clips", Qt::BackgroundRole), QString());
+    QCOMPARE(cell(dialog, 0, "LUFS I"), QString::number(dialog.results()[0].lufs, 'f', 1));
+    // A tone is no speech: no gated value, and the tooltip says why.
+    QCOMPARE(cell(dialog, 0, "DG LUFS"), QStringLiteral("—"));
+    QCOMPARE(cell(dialog, 0, "DG LUFS", Qt::BackgroundRole), QString());
+    QVERIFY(!dialog.results()[0].dialog_info.empty());
+    QCOMPARE(cell(dialog, 0, "DG LUFS", Qt::ToolTipRole),
+             QString::fromStdString(dialog.results()[0].dialog_info));
+    QCOMPARE(cell(dialog, 0, "LUFS I", Qt::ToolTipRole), QString());
+    const QAbstractItemModel* model = dialog.results_table->model();
+    QCOMPARE(model->data(model->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
+             Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+    QCOMPARE(dialog.results_table->model()
+                 ->data(dialog.results_table->model()->index(0, 4), Qt::TextAlignmentRole)
+                 .value<Qt::Alignment>(),
+             Qt::Alignment(Qt::AlignCenter));
+    QVERIFY(!(dialog.results_table->model()->flags(dialog.results_table->model()->index(0, 0)) &
+              Qt::ItemIsEditable));
+
+    QVERIFY(dialog.save_btn->isEnabled());
+    QCOMPARE(dialog.session_name(), QStringLiteral("Reel 1"));
+    dialog.close_btn->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void ReportDialogsTest::report_without_optional_measurements() {
+    const std::string clip = write_clip("Tone.wav", test::tone(2.0, -20.0));
+    LoudnessReportDialog dialog({{"Tone", "Dx", {clip}, 0}}, "S", std::nullopt,
+                                make_analysis_opts({"EBU R128", "YouTube"}, 1));
+    QVERIFY(wait_for_results(dialog));
+    QCOMPARE(headers(dialog), (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "dBTP", "LRA",
+                                           "Dialnorm", "Clips"}));
+    QVERIFY(std::isnan(dialog.results()[0].dialog_lufs));
+    QVERIFY(dialog.results()[0].dialog_info.empty());
+    QVERIFY(std::isnan(dialog.results()[0].leqm));
+    dialog.reject();
+}
+
+void ReportDialogsTest::report_sizes_itself_to_the_table() {
+    ClipFileMap map;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Clip_" + std::to_string(i);
+        map.push_back({name, "Dx", {write_clip(name + ".wav", test::tone(0.5, -24.0))}, 0});
+    }
+    LoudnessReportDialog dialog(map, "S", std::nullopt, std::nullopt);
+    QCOMPARE(dialog.size(), QSize(520, 160));
+    dialog.show();
+    QVERIFY(wait_for_results(dialog));
+    QHeaderView* header = dialog.results_table->horizontalHeader();
+    const int h = dialog.results_table->verticalHeader()->defaultSectionSize();
+    QVERIFY(h >= static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForRow(2));
+    const int table_h = std::min(header->height() + h * 3 + 4, 420);
+    QCOMPARE(dialog.width(), std::max(680, header->length() + 40));
+    QCOMPARE(dialog.height(), 160 + table_h + 20);
+    // Columns fit their contents: no clip name is cut.
+    QVERIFY(header->sectionSize(0) >=
+            static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForColumn(0));
+    QVERIFY(!header->stretchLastSection());
+    dialog.reject();
+}
+
+// A long clip name far below the rows the view measures itself still widens its column.
+void ReportDialogsTest::long_name_far_down_is_not_cut() {
+    QList<LoudnessResult> results;
+    for (int i = 0; i < 3000; ++i) {
+        LoudnessResult r;
+        r.name = "C" + std::to_string(i);
+        r.track = "T";
+        if (i == 2500) r.name = "Scene_104_Alternate_Take_With_A_Very_Long_Descriptive_Name_v12";
+        results.push_back(r);
+    }
+    LoudnessReportDialog dialog({}, "S", std::nullopt, std::nullopt);
+    dialog.show();
+    QVERIFY(wait_for_results(dialog));  // the empty analysis
+    dialog._on_finished(results);
+    QAbstractItemView* view = dialog.results_table;
+    const QModelIndex long_name = view->model()->index(2500, 0);
+    QVERIFY(dialog.results_table->horizontalHeader()->sectionSize(0) >=
+            view->sizeHintForIndex(long_name).width());
+    QCOMPARE(dialog.status_label->text(), QStringLiteral("Done — 3000 clip(s) analysed."));
+    dialog.reject();
+}
+
+void ReportDialogsTest::close_after_finish_ends_idle_thread_at_once() {
+    const std::string clip = write_clip("Short.wav", test::tone(0.5, -20.0));
+    LoudnessReportDialog dialog({{"Short", "Dx", {clip}, 0}}, "S", std::nullopt, std::nullopt);
+    QVERIFY(wait_for_results(dialog));
+    QVERIFY(dialog.worker_running());  // idles until told to quit
+    QElapsedTimer clock;
+    clock.start();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY2(clock.elapsed() < LoudnessReportDialog::STOP_WAIT_MS, "an idle worker must not be waited for");
+    QVERIFY(!dialog.worker_running());
+    QCOMPARE(WorkerThread::parked_count(), 0);
+}
+
+// Long clips keep ffmpeg busy; closing the window kills it and returns in time, and nothing the
+// cancelled worker still reports reaches the closed dialog.
+void ReportDialogsTest::close_mid_analysis_kills_ffmpeg_within_five_seconds() {
+    ClipFileMap map;
+    const auto noise = test::tone(240.0, -20.0);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "Long_" + std::to_string(i);
+        map.push_back({name, "Dx", {write_clip(name + ".wav", noise)}, 0});
+    }
+    for (auto close : {+[](LoudnessReportDialog& d) { d.close_btn->click(); },
+                       +[](LoudnessReportDialog& d) { d.close(); }}) {
+        LoudnessReportDialog dialog(map, "S", std::nullopt, make_analysis_opts(known_standards(), 2));
+        dialog.show();
+        QVERIFY(QTest::qWaitFor([] { return test::ffmpeg_children() > 0; }, 10000));
+        const QString label = dialog.status_label->text();
+        QElapsedTimer clock;
+        clock.start();
+        close(dialog);
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(QTest::qWaitFor([] { return test::ffmpeg_children() == 0; }, 500));
+        QCoreApplication::processEvents();
+        QTest::qWait(50);
+        QCOMPARE(dialog.status_label->text(), label);
+        QVERIFY(!dialog.save_btn->isEnabled());
+        QVERIFY(dialog.results().isEmpty());
+    }
+}
+
+// Signals the worker queued before the dialog began to close are still delivered; the closed
+// dialog must not take them. Also a real race: a worker that finishes while the GUI thread is busy.
+void ReportDialogsTest::handlers_do_nothing_once_closing() {
+    const std::string clip = write_clip("Tiny.wav", test::tone(0.2, -20.0));
+    LoudnessReportDialog dialog({{"Tiny", "Dx", {clip}, 0}}, "S", std::nullopt, std::nullopt);
+    QTest::qSleep(1500);  // the worker ends meanwhile; its signals wait in the queue
+    dialog.done(QDialog::Rejected);
+    QCoreApplication::processEvents();
+    QVERIFY(dialog.results().isEmpty());
+
+    LoudnessResult late;
+    late.name = "Late";
+    dialog._on_progress(0, 1);
+    dialog._on_finished({late});
+    dialog._on_worker_error("late failure");  // no box: the driver-less test would hang on one
+    QVERIFY(dialog.results().isEmpty());
+    QVERIFY(dialog.results_table->isHidden());
+    QVERIFY(!dialog.save_btn->isEnabled());
+    QCOMPARE(dialog.progress_bar->value(), 0);
+    QCOMPARE(dialog.status_label->text(), QStringLiteral("Analysing 1 clip(s)…"));
+    QVERIFY(!log_has("ERROR", "Loudness analysis failed: late failure"));
+}
+
+void ReportDialogsTest::worker_failure_is_shown_and_nothing_can_be_saved() {
+    LoudnessReportDialog dialog({}, "S", std::nullopt, std::nullopt);
+    QVERIFY(QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, 5000));  // empty map: at once
+    // A long clip keeps the worker busy while the failure is shown.
+    LoudnessReportDialog failing({{"Long", "Dx", {write_clip("Long.wav", test::tone(120.0, -20.0))}, 0}}, "S",
+                                 std::nullopt, std::nullopt);
+    failing.show();
+    test::FlowDriver driver;
+    failing._on_worker_error("The measuring pool could not start.");
+    QCOMPARE(driver.boxes.size(), std::size_t(1));
+    QCOMPARE(driver.boxes[0].title, QStringLiteral("Analysis Error"));
+    QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
+    QCOMPARE(driver.boxes[0].text, QStringLiteral("The measuring pool could not start."));
+    QCOMPARE(failing.status_label->text(), QStringLiteral("Analysis failed."));
+    QVERIFY(log_has("ERROR", "Loudness analysis failed: The measuring pool could not start."));
+    QVERIFY(failing.results_table->isHidden());
+    QVERIFY(!failing.save_btn->isEnabled());
+    failing.reject();
+}
+
+QTEST_MAIN(ReportDialogsTest)
+#include "report_dialogs_test.moc"

@@ -1,0 +1,114 @@
+// Answering the modal windows of the report's save flow through their real objects: the report
+// settings, the file dialog (typed into its name field), message boxes; and catching the request
+// to open the written file in the system viewer.
+#pragma once
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QUrl>
+#include <QtTest>
+#include <deque>
+#include <functional>
+
+#include "velmor/report/report_settings_dialog.h"
+
+namespace velmor::test {
+
+// Answers the modal windows that open one after another, each with the next step; a step that
+// meets a window of another kind fails the test.
+class ModalDriver : public QObject {
+public:
+    using Step = std::function<void(QWidget*)>;
+    // A modal window already up when the driver starts (the report dialog) is not one of its steps,
+    // nor is a window answered before when it is on top again for a moment (the report dialog
+    // between the settings and the file dialog on a loaded machine).
+    explicit ModalDriver(std::deque<Step> steps) : steps_(std::move(steps)) {
+        if (QWidget* up = QApplication::activeModalWidget()) seen_ << up;
+        timer_.setInterval(20);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || seen_.contains(modal)) return;
+            seen_ << modal;
+            if (steps_.empty()) {
+                // Nothing more was expected: report the window and close it, so the test ends.
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    qWarning() << "unexpected box:" << box->text();
+                QTest::qFail(
+                    qPrintable(QStringLiteral("unexpected window ") + modal->metaObject()->className()),
+                    __FILE__, __LINE__);
+                QTimer::singleShot(0, modal, [modal] { modal->close(); });
+                return;
+            }
+            Step step = std::move(steps_.front());
+            steps_.pop_front();
+            // Run outside this handler: a step may open the next modal window itself.
+            QTimer::singleShot(0, modal, [step = std::move(step), modal] { step(modal); });
+        });
+        timer_.start();
+    }
+    bool done() const { return steps_.empty(); }
+
+private:
+    std::deque<Step> steps_;
+    QTimer timer_;
+    QList<QPointer<QWidget>> seen_;
+};
+
+inline ModalDriver::Step settings_step(std::function<void(ReportSettingsDialog*)> fill, bool accept = true) {
+    return [fill, accept](QWidget* w) {
+        auto* dialog = qobject_cast<ReportSettingsDialog*>(w);
+        QVERIFY2(dialog, qPrintable(QStringLiteral("expected the report settings, got ") +
+                                    w->metaObject()->className()));
+        if (fill) fill(dialog);
+        (accept ? dialog->save_btn : dialog->cancel_btn)->click();
+    };
+}
+
+inline ModalDriver::Step file_step(const QString& path, const QString& want_title = {}) {
+    return [path, want_title](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        QVERIFY2(dialog,
+                 qPrintable(QStringLiteral("expected a file dialog, got ") + w->metaObject()->className()));
+        if (!want_title.isEmpty()) QCOMPARE(dialog->windowTitle(), want_title);
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        // Typed into the file name field, as a user does.
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(path);
+        static_cast<QDialog*>(dialog)->accept();  // as the Save / Open button does
+    };
+}
+
+inline ModalDriver::Step box_step(QMessageBox::StandardButton press, QString* title = nullptr,
+                                  QString* text = nullptr) {
+    return [press, title, text](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box,
+                 qPrintable(QStringLiteral("expected a message box, got ") + w->metaObject()->className()));
+        if (title) *title = box->windowTitle();
+        if (text) *text = box->text();
+        box->button(press)->click();
+    };
+}
+
+// Where the system viewer would have been asked to open a file.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+}  // namespace velmor::test

@@ -1,0 +1,151 @@
+// The page-layout layer on its own: line spacing, blocks kept together, tables split between
+// rows with their header repeated, pieces too tall for any page, and links by name.
+#include "velmor/report/render/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "common/error.h"
+#include "pdf_probe.h"
+
+namespace velmor::layout {
+namespace {
+
+QString save(const QByteArray& pdf, QTemporaryDir& dir, const char* name) {
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(pdf);
+    return path;
+}
+
+// A block of `height` points that prints `label`.
+std::unique_ptr<Flowable> block(const std::string& label, double height) {
+    Story content;
+    content.push_back(std::make_unique<Paragraph>(label, TextStyle{}));
+    content.push_back(std::make_unique<Spacer>(height - TextStyle{}.line_height()));
+    return std::make_unique<KeepTogether>(std::move(content));
+}
+
+TEST(PageLayout, ParagraphHeightIsLinesTimesLeading) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* what;
+        std::string text;
+        TextStyle style;
+        double width;
+        int lines;
+        double height;
+    };
+    TextStyle tight{7, false, Rgb{}, Align::Left, 9};
+    const Case cases[] = {
+        {"one line at 1.3 x size", "Dialog", TextStyle{}, 200, 1, 11.7},
+        {"given leading", "Dialog", tight, 200, 1, 9},
+        {"wraps between words", "one two three four five six seven eight nine ten", TextStyle{}, 60, 0, 0},
+        {"a long word is broken", std::string(300, 'x'), TextStyle{}, 100, 0, 0},
+        {"empty", "", TextStyle{}, 100, 0, 0},
+    };
+    // Measured on a real canvas: the paragraph in a cell of the case's width, without insets.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* para = new Paragraph(c.text, c.style);
+        std::vector<std::vector<Cell>> rows(1);
+        rows[0].emplace_back();
+        rows[0][0].content.emplace_back(para);
+        rows[0][0].insets = Insets{0, 0, 0, 0};
+        Story story;
+        story.push_back(std::make_unique<Table>(std::vector<double>{c.width}, std::move(rows), TableStyle{}));
+        render_pdf(story);
+        if (c.lines > 0) {
+            EXPECT_EQ(para->line_count(), c.lines);
+        } else if (!c.text.empty()) {
+            EXPECT_GT(para->line_count(), 1);
+        } else {
+            EXPECT_EQ(para->line_count(), 0);
+        }
+        if (c.height > 0) {
+            EXPECT_NEAR(para->line_count() * c.style.line_height(), c.height, 1e-9);
+        }
+    }
+}
+
+TEST(PageLayout, BlocksMoveWholeAndSpacersVanishAtPageTops) {
+    QTemporaryDir dir;
+    const PageGeometry page;
+    Story story;
+    story.push_back(block("first", page.frame_height() * 0.6));
+    story.push_back(std::make_unique<Spacer>(20));
+    story.push_back(block("second", page.frame_height() * 0.6));  // does not fit under the first
+    story.push_back(block("third", page.frame_height() * 0.3));   // fits under the second
+    const QString path = save(render_pdf(story), dir, "blocks.pdf");
+    EXPECT_EQ(test::pdf_structure(path).pages, 2);
+    EXPECT_TRUE(test::pdf_text(path, 1).contains("first"));
+    EXPECT_TRUE(test::pdf_text(path, 2).contains("second"));
+    EXPECT_TRUE(test::pdf_text(path, 2).contains("third"));
+}
+
+TEST(PageLayout, TablesSplitBetweenRowsWithTheirHeader) {
+    QTemporaryDir dir;
+    std::vector<std::vector<Cell>> rows;
+    rows.emplace_back();
+    rows.back().push_back(text_cell("HEAD", TextStyle{}));
+    for (int i = 0; i < 120; ++i) {
+        rows.emplace_back();
+        rows.back().push_back(text_cell("row " + std::to_string(i), TextStyle{}));
+    }
+    TableStyle style;
+    style.repeat_rows = 1;
+    style.grid = Line{0.4, Rgb::hex(0xcccccc)};
+    Story story;
+    story.push_back(std::make_unique<Table>(std::vector<double>{200}, std::move(rows), style));
+    const QString path = save(render_pdf(story), dir, "table.pdf");
+    const test::PdfStructure pdf = test::pdf_structure(path);
+    ASSERT_GE(pdf.pages, 3);
+    int seen = 0;
+    for (int p = 1; p <= pdf.pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = test::pdf_text(path, p);
+        EXPECT_TRUE(text.startsWith("HEAD"));
+        seen += int(text.count("row "));
+    }
+    EXPECT_EQ(seen, 120);  // every row once: none lost or repeated at a page edge
+}
+
+TEST(PageLayout, PiecesTallerThanAPageAreRefused) {
+    const PageGeometry page;
+    Story block_story;
+    block_story.push_back(block("huge", page.frame_height() + 10));
+    EXPECT_THROW(render_pdf(block_story), Error);
+
+    std::vector<std::vector<Cell>> rows(1);
+    rows[0].push_back(text_cell(std::string(20000, 'x'), TextStyle{}));
+    Story table_story;
+    table_story.push_back(std::make_unique<Table>(std::vector<double>{100}, std::move(rows), TableStyle{}));
+    EXPECT_THROW(render_pdf(table_story), Error);
+}
+
+TEST(PageLayout, LinksReachNamedDestinationsOnLaterPages) {
+    QTemporaryDir dir;
+    Story story;
+    story.push_back(std::make_unique<Paragraph>("to the end", TextStyle{}, "target"));
+    story.push_back(std::make_unique<PageBreak>());
+    story.push_back(std::make_unique<PageBreak>());  // a second break on an empty page adds nothing
+    story.push_back(std::make_unique<Spacer>(100));  // dropped at the top of the page
+    story.push_back(std::make_unique<Anchor>("target"));
+    story.push_back(std::make_unique<Paragraph>("the end", TextStyle{}));
+    const QString path = save(render_pdf(story), dir, "links.pdf");
+    const test::PdfStructure pdf = test::pdf_structure(path);
+    EXPECT_EQ(pdf.pages, 2);
+    ASSERT_EQ(pdf.links.size(), 1u);
+    EXPECT_EQ(pdf.links[0].page, 0);
+    EXPECT_EQ(pdf.links[0].target_page, 1);
+    EXPECT_NEAR(pdf.links[0].target_top, pdf.page_height[1] - PageGeometry{}.margin_top, 0.5);
+    const test::QpdfCheck check = test::qpdf_check(path);
+    EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
+}
+
+}  // namespace
+}  // namespace velmor::layout

@@ -1,0 +1,118 @@
+// The acceptance run of the PDF report: the demo session served by the stand-in Pro Tools, the
+// main window's "Loudness Report..." button, the real analysis, then "Save PDF Report…" with a
+// letterhead and a logo, a file name typed without ".pdf", and the written file read back.
+#include <QImage>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "make_demo_session/demo_session.h"
+#include "modal_driver.h"
+#include "pdf_probe.h"
+#include "report_test_support.h"
+#include "standin_server.h"
+#include "temp_env.h"
+#include "velmor/main_window.h"
+#include "velmor/report/logo_drop_zone.h"
+#include "velmor/report/loudness_report_dialog.h"
+
+using namespace velmor;
+
+namespace {
+
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+}  // namespace
+
+class ReportPdfDemoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void demo_session_report_from_the_window() {
+        test::TempSupportDir support;
+        test::ScopedEnv update_env("VELMOR_UPDATE_HOST",
+                                   QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
+        QTemporaryDir session_dir, out_dir;
+        standin::StandinServer server;
+        server.start(demo::make_demo_session(session_dir.path()).session_file.toStdString(), "127.0.0.1:0",
+                     {});
+        test::ScopedEnv address_env("VELMOR_PTSL_ADDRESS", QByteArray::fromStdString(server.address()));
+
+        const QString logo = out_dir.filePath("logo.png");
+        QImage image(400, 100, QImage::Format_RGB32);
+        image.fill(qRgb(230, 20, 20));  // a colour nothing else on the page has
+        QVERIFY(image.save(logo));
+
+        test::OpenedUrls opened;
+        QList<LoudnessResult> results;
+        bool saved = false;
+        {
+            MainWindow window;
+            window.connect_timer->stop();
+            window.show();
+            test::FlowDriver flow;
+            flow.on_report = [&](LoudnessReportDialog& dialog) {
+                if (!dialog.save_btn->isEnabled()) return false;
+                results = dialog.results();
+                test::ModalDriver save({test::settings_step([&](ReportSettingsDialog* d) {
+                                            d->name_edit->setText("Jane Mix");
+                                            d->company_edit->setText("North Sound");
+                                            d->logo_zone->set_logo(logo);
+                                        }),
+                                        test::file_step(out_dir.filePath("demo report"))});
+                dialog.save_btn->click();
+                saved = save.done();
+                dialog.close_btn->click();
+                return true;
+            };
+            QTest::mouseClick(window.loudness_btn, Qt::LeftButton);
+        }
+        server.stop();
+        QVERIFY(saved);
+        QVERIFY(!results.isEmpty());
+
+        const QString pdf = out_dir.filePath("demo report.pdf");
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(pdf)});
+        const test::QpdfCheck check = test::qpdf_check(pdf);
+        QCOMPARE(check.exit_code, 0);
+        QVERIFY2(!check.output.contains("WARNING"), qPrintable(check.output));
+
+        const QString first_page = test::pdf_text(pdf, 1).simplified();
+        for (const char* want : {"LOUDNESS REPORT", "Velmor Demo", "Prepared by: Jane Mix", "North Sound",
+                                 "COMPLIANCE OVERVIEW", "EBU = EBU R128", "Clip EBU NFLX"})
+            QVERIFY2(first_page.contains(QString::fromUtf8(want)), want);
+
+        // One link per clip, each to the page that holds that clip's framed section.
+        const test::PdfStructure structure = test::pdf_structure(pdf);
+        QCOMPARE(structure.links.size(), std::size_t(results.size()));
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const test::PdfLink& link = structure.links[std::size_t(i)];
+            QCOMPARE(link.dest_name, QStringLiteral("clip_%1").arg(i));
+            QVERIFY(link.target_page >= 1);
+            const QString page = test::pdf_text(pdf, link.target_page + 1);
+            QVERIFY2(page.contains(QString::fromStdString(results[i].name)), results[i].name.c_str());
+            QVERIFY(page.contains("INT LUFS"));
+        }
+
+        // The logo in the title block: 400 x 100 pixels drawn 50 mm x 12.5 mm.
+        const QImage page = test::pdf_page_image(pdf, 1, 144);
+        int left = page.width(), right = -1, top = page.height(), bottom = -1;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb p = page.pixel(x, y);
+                if (qRed(p) > 200 && qGreen(p) < 60 && qBlue(p) < 60)
+                    left = qMin(left, x), right = qMax(right, x), top = qMin(top, y),
+                    bottom = qMax(bottom, y);
+            }
+        QVERIFY(right > left);
+        QVERIFY(qAbs((right - left + 1) * 25.4 / 144 - 50.0) < 0.6);
+        QVERIFY(qAbs((bottom - top + 1) * 25.4 / 144 - 12.5) < 0.6);
+    }
+};
+
+QTEST_MAIN(ReportPdfDemoTest)
+#include "report_pdf_demo_test.moc"

@@ -1,0 +1,956 @@
+// The sort dialog as a user drives it, offscreen, against the in-process stand-in service: the
+// scan, levels, template mode with auto-assign, the destination overlay, drags between the
+// unsorted panel and the tree (synthesised drop events), the folder menu with its prompts, and
+// closing during a slow scan. Message boxes, folder choosers, menus and prompts are the real
+// objects, answered by the test.
+#include "velmor/sort/sort_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+#include "diagnostics_log/diagnostics_log.h"
+#include "make_demo_session/demo_session.h"
+#include "rename_test_support.h"
+#include "temp_env.h"
+#include "velmor/main_window.h"
+#include "velmor/sort/folder_tree.h"
+#include "velmor/sort/session_scan_worker.h"
+#include "velmor/widgets/flow_layout.h"
+#include "velmor/widgets/naming_chip.h"
+
+using namespace velmor;
+using velmor::standin::Command;
+using velmor::standin::FaultOptions;
+using velmor::standin::StandinServer;
+using velmor::test::BoxDriver;
+using velmor::test::TestLink;
+using velmor::test::TrackSpec;
+
+namespace {
+
+int free_port() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+NamingInputs fixed_inputs() {
+    NamingInputs inputs;
+    inputs.project_name = "MyFilm";
+    inputs.today = [] { return QDate(2025, 1, 1); };
+    return inputs;
+}
+
+// Runs `act` on the next visible top-level widget of type T (or the open popup) that it has not
+// handled yet, polling the event loop every 10 ms while nested loops (menus, prompts) run.
+template <typename T>
+class NextWidget : public QObject {
+public:
+    explicit NextWidget(std::function<void(T*)> act) : act_(std::move(act)) {
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (done_) return;
+            QList<QWidget*> candidates = QApplication::topLevelWidgets();
+            if (QWidget* popup = QApplication::activePopupWidget()) candidates.prepend(popup);
+            for (QWidget* widget : candidates) {
+                auto* typed = qobject_cast<T*>(widget);
+                if (!typed || !typed->isVisible()) continue;
+                done_ = true;
+                act_(typed);
+                return;
+            }
+        });
+        timer_.start(10);
+    }
+    bool done() const { return done_; }
+
+private:
+    std::function<void(T*)> act_;
+    QTimer timer_;
+    bool done_ = false;
+};
+
+// Answers the next folder chooser with `path`.
+std::unique_ptr<NextWidget<QFileDialog>> choose_folder(const QString& path, QString* title = nullptr) {
+    return std::make_unique<NextWidget<QFileDialog>>([path, title](QFileDialog* chooser) {
+        if (title) *title = chooser->windowTitle();
+        chooser->setDirectory(path);
+        chooser->selectFile(path);
+        QMetaObject::invokeMethod(chooser, "accept");  // what its Choose button does
+    });
+}
+
+// Picks `text` in the next open menu through the menu itself.
+std::unique_ptr<NextWidget<QMenu>> pick_in_menu(const QString& text, std::function<void(QMenu*)> look = {}) {
+    return std::make_unique<NextWidget<QMenu>>([text, look](QMenu* menu) {
+        if (look) look(menu);
+        for (QAction* action : menu->actions())
+            if (!text.isEmpty() && action->text() == text) {
+                menu->setActiveAction(action);
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+        menu->close();
+    });
+}
+
+// Types `text` into the next prompt and presses OK (empty `text`: Cancel).
+std::unique_ptr<NextWidget<QInputDialog>> answer_prompt(const QString& text, QString* seen = nullptr) {
+    return std::make_unique<NextWidget<QInputDialog>>([text, seen](QInputDialog* prompt) {
+        if (seen) *seen = prompt->windowTitle() + "|" + prompt->labelText() + "|" + prompt->textValue();
+        if (text.isEmpty()) {
+            prompt->reject();
+            return;
+        }
+        prompt->setTextValue(text);
+        prompt->accept();
+    });
+}
+
+// Every folder of the tree as "subpath: file names", depth first; existing files marked "+".
+QStringList tree_lines(const QTreeWidget* tree) {
+    QStringList lines;
+    std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+        if (item_kind(item) != KIND_FOLDER) return;
+        QString line = item->data(0, ROLE_DATA).toString() + ":";
+        for (int i = 0; i < item->childCount(); ++i) {
+            QTreeWidgetItem* child = item->child(i);
+            if (item_kind(child) == KIND_FILE) line += " " + child->text(0).trimmed();
+            if (item_kind(child) == KIND_EXISTING) line += " +" + child->text(0).trimmed();
+        }
+        lines << line;
+        for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) visit(tree->topLevelItem(i));
+    return lines;
+}
+
+QStringList panel_names(const UnassignedPanel* panel) {
+    QStringList names;
+    for (int i = 0; i < panel->file_count(); ++i) names << panel->topLevelItem(i)->text(0).trimmed();
+    return names;
+}
+
+QTreeWidgetItem* folder_item(QTreeWidget* tree, const QString& subpath) {
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+        if (found) return;
+        if (item_kind(item) == KIND_FOLDER && item->data(0, ROLE_DATA).toString() == subpath) found = item;
+        for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) visit(tree->topLevelItem(i));
+    return found;
+}
+
+// The centre of `item` in the tree's viewport, scrolled into view.
+QPoint centre_of(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    return tree->visualItemRect(item).center();
+}
+
+// Sends the drag enter, move and drop of `mime` at `pos` in the tree's viewport; returns whether
+// the drop was accepted.
+bool drop_at(FolderTree* tree, const QPoint& pos, const QMimeData* mime) {
+    QDragEnterEvent enter(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent move(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &move);
+    QDropEvent drop(QPointF(pos), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(tree->viewport(), &drop);
+    return drop.isAccepted();
+}
+
+// Makes the next drag of `source` drop at the centre of `target` (the platform's drag loop,
+// which the offscreen platform does not have, is what this stands in for).
+void drag_to(SortList* source, FolderTree* tree, QTreeWidgetItem* target, bool* accepted = nullptr,
+             std::function<void()> meanwhile = {}) {
+    source->set_drag_runner([=](QDrag* drag) {
+        if (meanwhile) meanwhile();
+        const bool ok = drop_at(tree, centre_of(tree, target), drag->mimeData());
+        if (accepted) *accepted = ok;
+        return ok ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+}
+
+void touch(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+}
+
+bool log_has(const QString& level, const QString& text) {
+    for (const QString& line : read_log_text().split('\n'))
+        if (line.endsWith("] [" + level + "] " + text)) return true;
+    return false;
+}
+
+// The level chip in the palette for `id`.
+NamingChip* palette_chip(SortToFoldersDialog& dialog, const std::string& id) {
+    for (int i = 0; i < dialog._palette_layout->count(); ++i)
+        if (auto* chip = qobject_cast<NamingChip*>(dialog._palette_layout->itemAt(i)->widget()))
+            if (chip->element_id() == id) return chip;
+    return nullptr;
+}
+
+}  // namespace
+
+class SortDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void demo_levels_plan_runs_and_unsorted_clips();
+    void level_rows_palette_and_moves();
+    void template_mode_auto_assigns_demo_files();
+    void destination_chosen_while_the_template_is_read();
+    void existing_destination_is_overlaid_in_blue();
+    void not_connected_then_rescan_fills_the_plan();
+    void closing_during_a_slow_scan_drops_the_result();
+    void hostile_track_names_plan_inside_the_root();
+    void drags_between_panel_and_tree_data();
+    void drags_between_panel_and_tree();
+    void folder_menu_add_rename_delete();
+    void scan_finishing_during_drag_or_menu_waits_for_it();
+    void transfer_button_and_status_line();
+    void main_window_button_opens_a_fresh_dialog();
+    void export_without_tracks_logs_zero_clips();
+    void scan_failures_data();
+    void scan_failures();
+    void quitting_with_a_parked_scan_ends_cleanly();
+
+private:
+    void serve(const QString& session, const FaultOptions& faults = {});
+    void serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults = {});
+    void serve_demo(const FaultOptions& faults = {});
+    std::unique_ptr<SortToFoldersDialog> open_dialog(NamingInputs inputs = fixed_inputs());
+
+    std::unique_ptr<test::TempSupportDir> support_;
+    std::unique_ptr<QTemporaryDir> session_dir_;
+    std::unique_ptr<QTemporaryDir> work_dir_;
+    std::unique_ptr<StandinServer> server_;
+    std::unique_ptr<TestLink> link_;
+    QString demo_session_;
+};
+
+void SortDialogTest::init() {
+    support_ = std::make_unique<test::TempSupportDir>();
+    session_dir_ = std::make_unique<QTemporaryDir>();
+    work_dir_ = std::make_unique<QTemporaryDir>();
+}
+
+void SortDialogTest::cleanup() {
+    link_.reset();
+    if (server_) server_->stop();
+    server_.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+    work_dir_.reset();
+    session_dir_.reset();
+    support_.reset();
+}
+
+void SortDialogTest::serve(const QString& session, const FaultOptions& faults) {
+    server_ = std::make_unique<StandinServer>();
+    server_->start(session.toStdString(), "127.0.0.1:0", faults);
+    link_ = std::make_unique<TestLink>(server_->address());
+}
+
+void SortDialogTest::serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults) {
+    serve(test::write_session(session_dir_->path(), tracks), faults);
+}
+
+void SortDialogTest::serve_demo(const FaultOptions& faults) {
+    serve(demo::make_demo_session(session_dir_->path()).session_file, faults);
+}
+
+std::unique_ptr<SortToFoldersDialog> SortDialogTest::open_dialog(NamingInputs inputs) {
+    auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
+    dialog->show();
+    return dialog;
+}
+
+// Levels Project and a custom field "Stems/EN" (both the same for every clip), Track (varies)
+// and OV/DUB (the same where it has a value): three depths, the custom value adding one more.
+// The M&E track has no OV/DUB value, so its stem waits in the unsorted panel.
+void SortDialogTest::demo_levels_plan_runs_and_unsorted_clips() {
+    serve_demo();
+    NamingInputs inputs = fixed_inputs();
+    inputs.custom_fields["custom_1"] = {"Stems/EN"};
+    ELEMENT_DEFS().add("custom_1", {"Stem", "#336699"});
+    auto dialog = open_dialog(inputs);
+
+    // Right after opening the scan runs: the inputs that need its result are off.
+    QVERIFY(dialog->_scanning);
+    QVERIFY(!dialog->_rescan_btn->isEnabled());
+    QVERIFY(!dialog->_levels_scroll->isEnabled());
+    QVERIFY(!dialog->_palette_scroll->isEnabled());
+    QVERIFY(!dialog->_pick_btn->isEnabled());
+    QVERIFY(!dialog->_tmpl_browse_btn->isEnabled());
+    QVERIFY(!dialog->_copy_radio->isEnabled() && !dialog->_move_radio->isEnabled());
+    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Scanning session files…"));
+    QVERIFY(!dialog->_move_btn->isEnabled());
+    QCOMPARE(dialog->_move_btn->text(), QStringLiteral("Choose Copy or Move"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QVERIFY(dialog->_rescan_btn->isEnabled());
+    bool logged = false;
+    for (const QString& line : read_log_text().split('\n'))
+        logged |=
+            line.contains(QRegularExpression("\\[INFO\\] Sort-to-folders scan: \\d+ timeline files, 11 "
+                                             "clips, 10 matched in \\d+\\.\\d\\d?s$"));
+    QVERIFY2(logged, qPrintable(read_log_text()));
+
+    // No level: only the root, every file unsorted.
+    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+    QCOMPARE(dialog->_unassigned->file_count(), 5 + 2 + 2 + 6 + 2);
+
+    for (const char* id : {"project", "custom_1", "track", "ov_dub"})
+        QTest::mouseClick(palette_chip(*dialog, id), Qt::LeftButton);
+    QCOMPARE(dialog->_levels, (std::vector<std::string>{"project", "custom_1", "track", "ov_dub"}));
+    QTRY_VERIFY(!dialog->busy());
+
+    const QString base = QStringLiteral("MyFilm_Stems/EN/");
+    QCOMPARE(tree_lines(dialog->_tree),
+             (QStringList{
+                 ".:", "MyFilm_Stems:", "MyFilm_Stems/EN:", base + "Amb:",
+                 base + "Amb/OV: Amb_Rain.C.wav Amb_Rain.L.wav Amb_Rain.LFE.wav Amb_Rain.Ls.wav "
+                        "Amb_Rain.R.wav Amb_Rain.Rs.wav",
+                 base + "Dx:",
+                 base + "Dx/OV: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav Dx_Line_04.wav Dx_Line_05.wav",
+                 base + "FX:", base + "FX/OV: Door_Knock.wav Wind_Gust.wav",
+                 base + "Music:", base + "Music/OV: Music_A.L.wav Music_A.R.wav"}));
+    QCOMPARE(panel_names(dialog->_unassigned), (QStringList{"MnE_Stem.L.wav", "MnE_Stem.R.wav"}));
+    QCOMPARE(dialog->_status_lbl->text(),
+             QStringLiteral("15 sorted · 2 unsorted — drag them into a folder above"));
+
+    // Removing the last level returns to the root alone with every file unsorted.
+    dialog->_remove_level("ov_dub");
+    dialog->_remove_level("track");
+    dialog->_remove_level("custom_1");
+    dialog->_remove_level("project");
+    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+    QCOMPARE(dialog->_unassigned->file_count(), 17);
+    ELEMENT_DEFS().remove("custom_1");
+}
+
+void SortDialogTest::level_rows_palette_and_moves() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}, {"Music", {{"b"}}}});
+    auto dialog = open_dialog();
+    QTRY_VERIFY(!dialog->busy());
+    dialog->_add_level("track");
+    dialog->_add_level("version");
+    dialog->_add_level("track");  // already a level: ignored
+    QCOMPARE(dialog->_levels, (std::vector<std::string>{"track", "version"}));
+    QVERIFY(!palette_chip(*dialog, "track") && !palette_chip(*dialog, "version"));
+    QVERIFY(palette_chip(*dialog, "project"));
+    QCOMPARE(tree_lines(dialog->_tree),
+             (QStringList{".:", "Dialog:", "Dialog/V1: a.wav", "Music:", "Music/V1: b.wav"}));
+
+    // Rows: depth marker, chip, ↑ ↓ ×; the buttons of the last row.
+    QApplication::processEvents();
+    QList<QLabel*> markers;
+    for (QLabel* label : dialog->_levels_scroll->widget()->findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("─")) && label->isVisible()) markers << label;
+    QCOMPARE(markers.size(), 2);
+    QCOMPARE(markers[0]->text(), QStringLiteral("├─"));
+    QCOMPARE(markers[1]->text(), QStringLiteral("  └─"));
+
+    auto button = [&](const QString& name) {
+        QApplication::processEvents();  // rows made meanwhile are shown, old ones deleted
+        for (QPushButton* b : dialog->_levels_scroll->widget()->findChildren<QPushButton*>())
+            if (b->accessibleName() == name && b->isVisible()) return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QTest::mouseClick(button("Move Version up"), Qt::LeftButton);
+    QCOMPARE(dialog->_levels, (std::vector<std::string>{"version", "track"}));
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "V1:", "V1/Dialog: a.wav", "V1/Music: b.wav"}));
+    QTest::mouseClick(button("Move Version up"), Qt::LeftButton);  // first already: order kept
+    QCOMPARE(dialog->_levels, (std::vector<std::string>{"version", "track"}));
+    QTest::mouseClick(button("Remove Version"), Qt::LeftButton);
+    QCOMPARE(dialog->_levels, (std::vector<std::string>{"track"}));
+    QVERIFY(palette_chip(*dialog, "version"));
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: a.wav", "Music: b.wav"}));
+}
+
+// Template folders Dx, Music and SFX (and a hidden one): the dialogue files land in Dx, the
+// music files in Music; the rest waits unsorted. The destination becomes the template folder.
+void SortDialogTest::template_mode_auto_assigns_demo_files() {
+    serve_demo();
+    const QString tmpl = work_dir_->filePath("Delivery");
+    for (const char* folder : {"Dx", "Music", "SFX/Hits", ".cache"}) QDir().mkpath(tmpl + "/" + folder);
+    touch(tmpl + "/Music/Score_v1.wav");  // the template is also the destination: shown as existing
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+
+    QString title;
+    auto chooser = choose_folder(tmpl, &title);
+    QTest::mouseClick(dialog->_tmpl_browse_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QCOMPARE(title, QStringLiteral("Select Template Folder"));
+    QTRY_VERIFY(!dialog->busy());
+
+    QCOMPARE(dialog->_template_root, tmpl);
+    QCOMPARE(dialog->_dest_root, tmpl);
+    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("Delivery"));
+    QCOMPARE(dialog->_dest_display->text(), tmpl);
+    QVERIFY(dialog->_tmpl_clear_btn->isEnabled());
+    QCOMPARE(tree_lines(dialog->_tree),
+             (QStringList{"Dx: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav Dx_Line_04.wav Dx_Line_05.wav",
+                          "Music: +Score_v1.wav Music_A.L.wav Music_A.R.wav", "SFX:", "SFX/Hits:"}));
+    for (const char* folder : {"Dx", "Music", "SFX", "SFX/Hits"})
+        QCOMPARE(folder_item(dialog->_tree, folder)->foreground(0).color(),
+                 QColor(QStringLiteral("#5588bb")));
+    QCOMPARE(dialog->_unassigned->file_count(), 2 + 6 + 2);
+
+    // Levels do not touch the template's tree.
+    dialog->_add_level("track");
+    QCOMPARE(tree_lines(dialog->_tree).size(), 4);
+
+    // Clearing returns to level mode with a fresh preview; the destination stays.
+    QTest::mouseClick(dialog->_tmpl_clear_btn, Qt::LeftButton);
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("(none)"));
+    QVERIFY(!dialog->_tmpl_clear_btn->isEnabled());
+    QCOMPARE(dialog->_dest_root, tmpl);
+    QVERIFY(tree_lines(dialog->_tree)
+                .contains(QStringLiteral("Dx: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav "
+                                         "Dx_Line_04.wav Dx_Line_05.wav")));
+}
+
+// A destination chosen before the template's folders have been read: the template still gets
+// its folders, and the overlay is that of the new destination.
+void SortDialogTest::destination_chosen_while_the_template_is_read() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}, {"Music", {{"b"}}}});
+    const QString tmpl = work_dir_->filePath("tmpl");
+    const QString dest = work_dir_->filePath("dest");
+    QDir().mkpath(tmpl + "/Dialog");
+    touch(tmpl + "/Dialog/in_template.wav");
+    touch(dest + "/Music/in_dest.wav");
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->set_template_root(tmpl);
+    dialog->set_dest_root(dest);
+    QVERIFY(dialog->busy());
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{"Dialog: a.wav", "Music: +in_dest.wav b.wav"}));
+    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
+}
+
+// A destination that already holds a planned folder shows it in blue with its files; other
+// folders appear as blue top-level items; files directly in the root are not shown. Auto-assign
+// places the unsorted files in the existing folders that match.
+void SortDialogTest::existing_destination_is_overlaid_in_blue() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"line1"}, {"line2"}}}, {"Music", {{"cue"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    touch(dest + "/Dialog/old_take.wav");
+    touch(dest + "/Other/Music Stems/x.wav");
+    touch(dest + "/root.wav");
+    touch(dest + "/.hidden/y.wav");
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->_add_level("custom_9");  // no such value: every clip waits unsorted
+
+    QString title;
+    auto chooser = choose_folder(dest, &title);
+    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QCOMPARE(title, QStringLiteral("Select Destination Root"));
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(dialog->_dest_display->text(), dest);
+
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: +old_take.wav line1.wav line2.wav",
+                                                     "Other:", "Other/Music Stems: +x.wav cue.wav"}));
+    const QColor blue(QStringLiteral("#5588bb"));
+    QCOMPARE(folder_item(dialog->_tree, "Dialog")->foreground(0).color(), blue);
+    QCOMPARE(folder_item(dialog->_tree, "Other/Music Stems")->foreground(0).color(), blue);
+    QVERIFY(folder_item(dialog->_tree, ".")->foreground(0).color() != blue);
+    QTreeWidgetItem* existing = folder_item(dialog->_tree, "Dialog")->child(0);
+    QCOMPARE(item_kind(existing), KIND_EXISTING);
+    QCOMPARE(existing->flags(), Qt::ItemIsEnabled);
+    QCOMPARE(existing->foreground(0).color(), blue);
+    QCOMPARE(dialog->_unassigned->file_count(), 0);
+
+    // A level change re-plans without reading the folder again: the overlay is still there.
+    dialog->_remove_level("custom_9");
+    dialog->_add_level("track");
+    QVERIFY(!dialog->busy());
+    QCOMPARE(tree_lines(dialog->_tree),
+             (QStringList{".:", "Dialog: line1.wav line2.wav +old_take.wav", "Music: cue.wav",
+                          "Other:", "Other/Music Stems: +x.wav"}));
+
+    // A folder holding only existing files cannot be deleted.
+    FolderTree* t = dialog->_tree;
+    bool delete_enabled = true;
+    auto menu = pick_in_menu("", [&](QMenu* m) {
+        for (QAction* action : m->actions())
+            if (action->text() == "Delete") delete_enabled = action->isEnabled();
+    });
+    t->_show_context_menu(centre_of(t, folder_item(t, "Other/Music Stems")));
+    QVERIFY(menu->done());
+    QVERIFY(!delete_enabled);
+}
+
+// No Pro Tools: one failure box, the red status line, only the root. A level change shows the
+// failure again without a box; Rescan after the service starts fills the plan.
+void SortDialogTest::not_connected_then_rescan_fills_the_plan() {
+    const QString session = test::write_session(session_dir_->path(), {{"Dialog", {{"a"}, {"b"}}}});
+    link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(free_port()));
+    std::unique_ptr<SortToFoldersDialog> dialog;
+    {
+        BoxDriver boxes;
+        dialog = open_dialog();
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Session Scan Failed"));
+        QCOMPARE(boxes.seen()[0].icon, QMessageBox::Warning);
+        QCOMPARE(
+            boxes.seen()[0].text,
+            QStringLiteral("Could not read session media from Pro Tools:\n\nPro Tools is not connected.\n\n"
+                           "Check that Pro Tools is connected with a session open, then click Rescan."));
+        QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Session scan failed — see Diagnostics Log"));
+        QVERIFY(dialog->_status_lbl->styleSheet().contains("#cc5555"));
+        QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+        QVERIFY(log_has("ERROR", "Sort-to-folders session scan failed: Pro Tools is not connected."));
+        QCOMPARE(link_->states, std::vector<bool>{false});
+
+        dialog->_add_level("track");
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Session scan failed — see Diagnostics Log"));
+
+        // A rescan that fails again shows the box once more.
+        QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().size(), std::size_t(2));
+        QCOMPARE(boxes.seen()[1].title, QStringLiteral("Session Scan Failed"));
+    }
+
+    server_ = std::make_unique<StandinServer>();
+    server_->start(session.toStdString(), link_->address);
+    BoxDriver boxes;
+    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QCOMPARE(boxes.seen().size(), std::size_t(0));
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: a.wav b.wav"}));
+    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
+}
+
+// Closing while the enumeration waits: no box, no change afterwards, and the worker ends and is
+// released when its command returns; the dialog may be destroyed meanwhile.
+void SortDialogTest::closing_during_a_slow_scan_drops_the_result() {
+    FaultOptions faults;
+    faults.delay_ms[Command::GetFileLocation] = 3000;
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
+    for (const bool destroy : {false, true}) {
+        qInfo() << "dialog destroyed while the scan runs:" << destroy;
+        BoxDriver boxes;
+        auto dialog = open_dialog();
+        QTest::qWait(300);  // the export is done, the enumeration waits
+        QVERIFY(dialog->_scanning);
+        QTest::keyClick(dialog.get(), Qt::Key_Escape);
+        QVERIFY(!dialog->isVisible());
+        QVERIFY(dialog->_closed);
+        if (destroy) dialog.reset();
+        QVERIFY(!SessionScanWorker::wait_for_running_scans(0));
+        QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(WorkerThread::parked_count(), 0, 5000);
+        QTest::qWait(100);
+        QCOMPARE(boxes.seen().size(), std::size_t(0));
+        if (dialog) {
+            QCOMPARE(dialog->_tree->topLevelItemCount(), 0);
+            QVERIFY(!dialog->_resolve_cache);
+            QVERIFY(dialog->_scanning);
+        }
+    }
+}
+
+// Track names that look like paths plan folders inside the destination root.
+void SortDialogTest::hostile_track_names_plan_inside_the_root() {
+    serve(std::vector<TrackSpec>{
+        {"../../etc", {{"a"}}}, {"/tmp/x", {{"b"}}}, {"~", {{"c"}}}, {"a:b", {{"d"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    QDir().mkpath(dest);
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->set_dest_root(dest);
+    dialog->_add_level("track");
+    QTRY_VERIFY(!dialog->busy());
+    const PlanResult read = dialog->_tree->read_plan();
+    QStringList subpaths;
+    for (const auto& [subpath, files] : read.plan.folders()) {
+        subpaths << QString::fromStdString(subpath);
+        const QString resolved = QDir::cleanPath(dest + "/" + QString::fromStdString(subpath));
+        QVERIFY2(resolved.startsWith(dest + "/"), qPrintable(resolved));
+    }
+    QCOMPARE(subpaths, (QStringList{"_", "__/__/etc", "a_b", "tmp/x"}));
+}
+
+void SortDialogTest::drags_between_panel_and_tree_data() {
+    QTest::addColumn<QString>("source");  // "panel" or a tree folder holding the file
+    QTest::addColumn<QString>(
+        "target");  // folder subpath, "existing" (an existing file in Dialog) or "" (empty space)
+    QTest::addColumn<QString>("mime");  // the drag's text
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QStringList>("panel");
+
+    const QStringList untouched_tree = {".:", "Dialog: +old.wav", "Music:"};
+    QTest::newRow("panel to folder") << "panel"
+                                     << "Music" << DRAG_MARKER << true
+                                     << QStringList{".:", "Dialog: +old.wav", "Music: a.wav"}
+                                     << QStringList{"b.wav"};
+    QTest::newRow("onto an existing file: its folder")
+        << "panel"
+        << "existing" << DRAG_MARKER << true << QStringList{".:", "Dialog: +old.wav a.wav", "Music:"}
+        << QStringList{"b.wav"};
+    QTest::newRow("onto the root") << "panel"
+                                   << "." << DRAG_MARKER << true
+                                   << QStringList{".: a.wav", "Dialog: +old.wav", "Music:"}
+                                   << QStringList{"b.wav"};
+    QTest::newRow("empty space refused")
+        << "panel"
+        << "" << DRAG_MARKER << false << untouched_tree << QStringList{"a.wav", "b.wav"};
+    QTest::newRow("other text refused")
+        << "panel"
+        << "Music"
+        << "something else" << false << untouched_tree << QStringList{"a.wav", "b.wav"};
+    QTest::newRow("folder to folder, folders in the selection stay")
+        << "Dialog"
+        << "Music" << DRAG_MARKER << true << QStringList{".:", "Dialog: +old.wav", "Music: a.wav"}
+        << QStringList{"b.wav"};
+}
+
+// The unsorted panel and the tree with synthesised drops: the file moves (or not), both lists
+// say they changed, and the plan read back follows.
+void SortDialogTest::drags_between_panel_and_tree() {
+    QFETCH(QString, source);
+    QFETCH(QString, target);
+    QFETCH(QString, mime);
+    QFETCH(bool, accepted);
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, panel);
+
+    serve(std::vector<TrackSpec>{{"T", {{"a"}, {"b"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    touch(dest + "/Dialog/old.wav");
+    QDir().mkpath(dest + "/Music");
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->set_dest_root(dest);
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: +old.wav", "Music:"}));
+    FolderTree* t = dialog->_tree;
+    UnassignedPanel* p = dialog->_unassigned;
+
+    SortList* from = p;
+    if (source == "panel") {
+        p->topLevelItem(0)->setSelected(true);
+    } else {
+        // Put a.wav into the source folder first, through a drop as the user would.
+        p->topLevelItem(0)->setSelected(true);
+        drag_to(p, t, folder_item(t, source));
+        p->startDrag(Qt::MoveAction);
+        t->clearSelection();
+        folder_item(t, source)->setSelected(true);  // a folder in the selection does not move
+        for (int i = 0; i < folder_item(t, source)->childCount(); ++i)
+            if (item_kind(folder_item(t, source)->child(i)) == KIND_FILE)
+                folder_item(t, source)->child(i)->setSelected(true);
+        from = t;
+    }
+
+    QSignalSpy tree_changed(t, &FolderTree::changed);
+    QSignalSpy panel_changed(p, &UnassignedPanel::changed);
+    from->set_drag_runner([&](QDrag* drag) {
+        QPoint pos;
+        if (target == "existing")
+            pos = centre_of(t, folder_item(t, "Dialog")->child(0));
+        else if (target.isEmpty())
+            pos = QPoint(5, t->viewport()->height() - 3);
+        else
+            pos = centre_of(t, folder_item(t, target));
+        QMimeData other;
+        other.setText(mime);
+        const bool ok = drop_at(t, pos, mime == DRAG_MARKER ? drag->mimeData() : &other);
+        [&] { QCOMPARE(ok, accepted); }();
+        return ok ? Qt::MoveAction : Qt::IgnoreAction;
+    });
+    from->startDrag(Qt::MoveAction);
+    QVERIFY(FolderTree::_current_drag.isEmpty());
+    QCOMPARE(tree_lines(t), tree);
+    QCOMPARE(panel_names(p), panel);
+    QCOMPARE(tree_changed.count(), accepted ? 1 : 0);
+    QCOMPARE(panel_changed.count(), from == p ? 1 : 0);  // the panel speaks after every drag of its own
+
+    // A foreign drag carrying the marker text with nothing of ours in flight is refused.
+    QMimeData foreign;
+    foreign.setText(DRAG_MARKER);
+    QVERIFY(!drop_at(t, centre_of(t, folder_item(t, "Music")), &foreign));
+    QCOMPARE(tree_lines(t), tree);
+}
+
+// The folder menu on the real menu object and the real prompts.
+void SortDialogTest::folder_menu_add_rename_delete() {
+    serve(std::vector<TrackSpec>{{"A", {{"a"}}}});
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->_add_level("track");
+    FolderTree* t = dialog->_tree;
+    QSignalSpy changed(t, &FolderTree::changed);
+    auto menu_on = [&](const QString& subpath, const QString& pick, std::function<void(QMenu*)> look = {}) {
+        auto menu = pick_in_menu(pick, std::move(look));
+        t->_show_context_menu(centre_of(t, folder_item(t, subpath)));
+        QVERIFY(menu->done());
+    };
+
+    // Menu entries; Delete is off for a folder with anything below it.
+    QStringList entries;
+    bool delete_enabled = true;
+    menu_on("A", "", [&](QMenu* menu) {
+        for (QAction* action : menu->actions()) {
+            entries << (action->isSeparator() ? QStringLiteral("--") : action->text());
+            if (action->text() == "Delete") delete_enabled = action->isEnabled();
+        }
+    });
+    QCOMPARE(entries, (QStringList{"Add Subfolder", "Rename", "--", "Delete"}));
+    QVERIFY(!delete_enabled);
+
+    // A right click outside a folder shows nothing.
+    {
+        bool shown = false;
+        NextWidget<QMenu> watch([&](QMenu* m) {
+            shown = true;
+            m->close();
+        });
+        t->_show_context_menu(centre_of(t, folder_item(t, "A")->child(0)));
+        QTest::qWait(50);
+        QVERIFY(!shown);
+    }
+
+    QString seen;
+    auto prompt = answer_prompt("B", &seen);
+    menu_on("A", "Add Subfolder");
+    QCOMPARE(seen, QStringLiteral("New Folder|Folder name:|"));
+    auto under_root = answer_prompt("  Music  ");
+    menu_on(".", "Add Subfolder");
+    auto hostile = answer_prompt("../../x");
+    menu_on("A/B", "Add Subfolder");
+    auto cancelled = answer_prompt("");
+    menu_on("A", "Add Subfolder");
+    QCOMPARE(tree_lines(t), (QStringList{".:", "./Music:", "A: a.wav", "A/B:", "A/B/__/__/x:"}));
+    QCOMPARE(changed.count(), 3);
+
+    // Rename A (with A/B below) to C: the subtree follows, the file keeps its source.
+    auto rename = answer_prompt("C", &seen);
+    menu_on("A", "Rename");
+    QCOMPARE(seen, QStringLiteral("Rename Folder|New name:|A"));
+    QCOMPARE(tree_lines(t), (QStringList{".:", "./Music:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
+    const PlanResult read = t->read_plan();
+    QCOMPARE(read.plan.folders().size(), std::size_t(1));
+    QCOMPARE(read.plan.folders()[0].first, std::string("C"));
+    QVERIFY(QString::fromStdString(read.plan.folders()[0].second[0]).endsWith("/a.wav"));
+
+    // Delete an empty folder.
+    menu_on("./Music", "Delete");
+    QCOMPARE(tree_lines(t), (QStringList{".:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
+    QCOMPARE(changed.count(), 5);
+}
+
+// A rescan that ends while a drag or the folder menu with its prompt is open waits until they
+// close; the items they hold stay alive, and the tree is rebuilt afterwards.
+void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
+    FaultOptions faults;
+    faults.delay_ms[Command::GetFileLocation] = 300;
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}}, faults);
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    FolderTree* t = dialog->_tree;
+    UnassignedPanel* p = dialog->_unassigned;
+
+    // During a drag from the panel.
+    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+    QVERIFY(dialog->_scanning);
+    p->topLevelItem(0)->setSelected(true);
+    bool accepted = false;
+    drag_to(p, t, folder_item(t, "."), &accepted, [&] {
+        QTest::qWait(800);  // the scan's result arrives meanwhile
+        QVERIFY(dialog->_scanning);
+    });
+    p->startDrag(Qt::MoveAction);
+    QVERIFY(accepted);
+    QVERIFY(!dialog->_scanning);
+    QCOMPARE(tree_lines(t), QStringList{".:"});  // rebuilt after the drag
+    QCOMPARE(panel_names(p), (QStringList{"a.wav", "b.wav"}));
+
+    // During the menu and its prompt.
+    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+    auto prompt = std::make_unique<NextWidget<QInputDialog>>([&](QInputDialog* input) {
+        QTest::qWait(800);
+        QVERIFY(dialog->_scanning);
+        input->setTextValue("Later");
+        input->accept();
+    });
+    auto menu = pick_in_menu("Add Subfolder");
+    t->_show_context_menu(centre_of(t, folder_item(t, ".")));
+    QVERIFY(prompt->done());
+    QVERIFY(!dialog->_scanning);
+    QCOMPARE(tree_lines(t), QStringList{".:"});
+}
+
+void SortDialogTest::transfer_button_and_status_line() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}, {"MnE", {{"m"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    QDir().mkpath(dest);
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    auto look = [&] {
+        return std::make_tuple(dialog->_move_btn->text(), dialog->_move_btn->isEnabled(),
+                               dialog->_status_lbl->text());
+    };
+    using Look = std::tuple<QString, bool, QString>;
+    dialog->_add_level("ov_dub");  // MnE has no value: m.wav unsorted
+    QCOMPARE(look(),
+             (Look{"Choose Copy or Move", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
+    QVERIFY(dialog->_status_lbl->styleSheet().contains("#cc8844"));
+
+    // Copy before a destination: still off, and the status says nothing about the destination.
+    QTest::mouseClick(dialog->_copy_radio, Qt::LeftButton);
+    QCOMPARE(look(), (Look{"Copy Files", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
+    QVERIFY(dialog->_move_btn->styleSheet().contains("#2a6a2a"));
+
+    dialog->_unassigned->topLevelItem(0)->setSelected(true);
+    drag_to(dialog->_unassigned, dialog->_tree, folder_item(dialog->_tree, "OV"));
+    dialog->_unassigned->startDrag(Qt::MoveAction);
+    QCOMPARE(look(), (Look{"Copy Files", false, "3 file(s) ready to copy"}));
+    QVERIFY(dialog->_status_lbl->styleSheet().contains("#88aa88"));
+
+    dialog->set_dest_root(dest);
+    QTRY_VERIFY(!dialog->busy());
+    // A level-mode destination choice re-plans: m.wav is unsorted again.
+    QCOMPARE(look(), (Look{"Copy Files", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
+    dialog->_remove_level("ov_dub");
+    dialog->_add_level("track");
+    QCOMPARE(look(), (Look{"Copy Files", true, "3 file(s) ready to copy"}));
+    QTest::mouseClick(dialog->_move_radio, Qt::LeftButton);
+    QCOMPARE(look(), (Look{"Move Files", true, "3 file(s) ready to move"}));
+    QVERIFY(dialog->_move_btn->styleSheet().contains("#004488"));
+}
+
+// "Sort Files to Folders..." in the main window opens the dialog modally over it, scanning at
+// once; a second opening starts again from an empty plan.
+void SortDialogTest::main_window_button_opens_a_fresh_dialog() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
+    const test::ScopedEnv address("VELMOR_PTSL_ADDRESS", QByteArray::fromStdString(server_->address()));
+    const test::ScopedEnv update("VELMOR_UPDATE_HOST",
+                                 QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
+    MainWindow window;
+    window.show();
+    for (int opening = 0; opening < 2; ++opening) {
+        QStringList seen;
+        NextWidget<SortToFoldersDialog> driver([&](SortToFoldersDialog* dialog) {
+            seen << dialog->windowTitle() << QString::number(dialog->isModal())
+                 << QString::number(dialog->parent() == &window) << QString::number(dialog->_levels.size());
+            QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+            seen << tree_lines(dialog->_tree).join(";") << panel_names(dialog->_unassigned).join(";");
+            if (opening == 0) dialog->_add_level("track");
+            dialog->reject();
+        });
+        QTest::mouseClick(window.sort_btn, Qt::LeftButton);
+        QVERIFY(driver.done());
+        QCOMPARE(seen, (QStringList{"Sort Files to Folders", "1", "1", "0", ".:", "a.wav"}));
+    }
+}
+
+// No track selected in Pro Tools: an empty clip table, no error, and the statistics line with 0
+// clips and 0 matched.
+void SortDialogTest::export_without_tracks_logs_zero_clips() {
+    TrackSpec track{"Dialog", {{"a"}}};
+    track.selected = false;
+    serve(std::vector<TrackSpec>{track});
+    BoxDriver boxes;
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QCOMPARE(boxes.seen().size(), std::size_t(0));
+    QVERIFY(dialog->_clip_data.empty());
+    QVERIFY(dialog->_resolve_error.empty());
+    bool logged = false;
+    for (const QString& line : read_log_text().split('\n'))
+        logged |= line.contains(QRegularExpression(
+            "\\[INFO\\] Sort-to-folders scan: 1 timeline files, 0 clips, 0 matched in \\d+\\.\\d\\d?s$"));
+    QVERIFY2(logged, qPrintable(read_log_text()));
+    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+    QCOMPARE(dialog->_status_lbl->text(), QString());
+}
+
+void SortDialogTest::scan_failures_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<bool>("clips_kept");
+    QTest::newRow("export refused") << int(Command::ExportSessionInfoAsText)
+                                    << "EDL export failed: " << false;
+    QTest::newRow("file locations refused") << int(Command::GetFileLocation) << "" << true;
+    QTest::newRow("clip list refused") << int(Command::GetClipList) << "" << true;
+}
+
+// Each failing step of the scan: its text in the box and the log, the link marked down, the
+// clip table kept only when the export had worked, an empty plan, and the dialog still usable.
+void SortDialogTest::scan_failures() {
+    QFETCH(int, command);
+    QFETCH(QString, prefix);
+    QFETCH(bool, clips_kept);
+    FaultOptions faults;
+    faults.error[Command(command)] = "Session is busy";
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
+    BoxDriver boxes;
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QCOMPARE(boxes.seen().size(), std::size_t(1));
+    const QString error = QString::fromStdString(dialog->_resolve_error);
+    QVERIFY2(error.startsWith(prefix) && error.contains("Session is busy"), qPrintable(error));
+    QVERIFY(boxes.seen()[0].text.contains(error));
+    QVERIFY(log_has("ERROR", "Sort-to-folders session scan failed: " + error));
+    QCOMPARE(link_->states, std::vector<bool>{false});
+    QCOMPARE(dialog->_clip_data.empty(), !clips_kept);
+    QVERIFY(dialog->_resolve_cache && dialog->_resolve_cache->empty());
+    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+    QCOMPARE(dialog->_unassigned->file_count(), 0);
+    QVERIFY(dialog->_rescan_btn->isEnabled());
+}
+
+// The program quits while a closed dialog's scan still waits on Pro Tools (far longer than the
+// bounded wait at quit): it ends normally, within that wait, and touches no destroyed window.
+void SortDialogTest::quitting_with_a_parked_scan_ends_cleanly() {
+    FaultOptions faults;
+    faults.delay_ms[Command::GetFileLocation] = 20000;
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
+    QProcess probe;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VELMOR_PTSL_ADDRESS", QString::fromStdString(server_->address()));
+    env.insert("VELMOR_SUPPORT_DIR", support_->path());
+    env.insert("VELMOR_UPDATE_HOST", "127.0.0.1:" + QString::number(free_port()));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    probe.setProcessEnvironment(env);
+    QElapsedTimer clock;
+    clock.start();
+    probe.start(QStringLiteral(SORT_QUIT_PROBE), {});
+    QVERIFY(probe.waitForFinished(15000));
+    const QByteArray out = probe.readAllStandardOutput();
+    QVERIFY2(out.contains("QUITTING"), out.constData());
+    QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(probe.exitCode(), 0);
+    QVERIFY2(clock.elapsed() < 10000, qPrintable(QString::number(clock.elapsed())));
+}
+
+QTEST_MAIN(SortDialogTest)
+#include "sort_dialog_test.moc"

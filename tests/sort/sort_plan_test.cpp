@@ -1,0 +1,199 @@
+// The level-mode plan, its runs and the path rule, called directly with small clip tables.
+#include "velmor/sort/sort_plan.h"
+
+#include <gtest/gtest.h>
+
+using namespace velmor;
+
+namespace {
+
+// Tracks with clips named "<track>_<n>", each resolved to "/m/<clip>.wav".
+struct Fixture {
+    ClipData clip_data;
+    ResolvedMap resolved;
+};
+
+Fixture session(const std::vector<std::pair<std::string, int>>& tracks) {
+    Fixture f;
+    for (const auto& [track, count] : tracks) {
+        TrackClips t{track, {}};
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = track + "_" + std::to_string(i);
+            t.clips.push_back({name, name, 0, 1});
+            f.resolved.push_back({name, {"/m/" + name + ".wav"}});
+        }
+        f.clip_data.push_back(t);
+    }
+    return f;
+}
+
+NamingInputs base_inputs() {
+    NamingInputs inputs;
+    inputs.project_name = "MyFilm";
+    inputs.export_version = "V1";
+    inputs.today = [] { return QDate(2025, 1, 1); };
+    inputs.iterator_fields["iter_1"] = {"R", "01", "1", true};
+    return inputs;
+}
+
+std::string render(const SortPlan& plan) {
+    std::string text;
+    for (const auto& [subpath, files] : plan.folders()) {
+        text += subpath + ":";
+        for (const std::string& f : files) text += " " + f.substr(f.rfind('/') + 1);
+        text += "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(SortPlan, LevelsToFolders) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> tracks;
+        std::vector<std::string> levels;
+        std::map<std::string, std::string> custom;  // custom field values
+        std::string plan;
+        std::vector<std::string> unresolved;
+    };
+    const Case cases[] = {
+        {"uniform levels join, then the varying run joins: one depth each",
+         {{"Dialog", 2}, {"Music", 1}},
+         {"project", "date", "track", "iter_1"},
+         {},
+         "MyFilm_250101/Dialog_R01: Dialog_1.wav\nMyFilm_250101/Dialog_R02: Dialog_2.wav\n"
+         "MyFilm_250101/Music_R01: Music_1.wav\n",
+         {}},
+        {"varying, uniform, varying: three depths",
+         {{"Dialog", 1}, {"Music", 2}},
+         {"track", "version", "iter_1"},
+         {},
+         "Dialog/V1/R01: Dialog_1.wav\nMusic/V1/R01: Music_1.wav\nMusic/V1/R02: Music_2.wav\n",
+         {}},
+        {"one level the same for all: one folder with every file",
+         {{"Dialog", 2}, {"Music", 1}},
+         {"project"},
+         {},
+         "MyFilm: Dialog_1.wav Dialog_2.wav Music_1.wav\n",
+         {}},
+        {"an empty custom field leaves the clips unresolved",
+         {{"Dialog", 1}},
+         {"project", "custom_1"},
+         {{"custom_1", ""}},
+         "",
+         {"Dialog_1"}},
+        {"an M&E track has no OV/DUB value; the others are planned",
+         {{"Dialog", 1}, {"MnE", 1}},
+         {"ov_dub"},
+         {},
+         "OV: Dialog_1.wav\n",
+         {"MnE_1"}},
+        {"a value with a slash adds depth",
+         {{"Dialog", 1}},
+         {"custom_1", "track"},
+         {{"custom_1", "Stems/EN"}},
+         "Stems/EN_Dialog: Dialog_1.wav\n",
+         {}},
+        {"a track named like a climb out of the root stays inside it",
+         {{"../../etc", 1}},
+         {"track"},
+         {},
+         "__/__/etc: etc_1.wav\n",
+         {}},
+        {"an absolute track name is made relative", {{"/tmp/x", 1}}, {"track"}, {}, "tmp/x: x_1.wav\n", {}},
+        {"no clips: an empty plan", {}, {"track"}, {}, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Fixture f = session(c.tracks);
+        NamingInputs inputs = base_inputs();
+        for (const auto& [id, value] : c.custom) inputs.custom_fields[id] = {value};
+        const PlanResult result = compute_plan(inputs, c.levels, f.clip_data, f.resolved);
+        EXPECT_EQ(render(result.plan), c.plan);
+        EXPECT_EQ(result.unresolved, c.unresolved);
+    }
+}
+
+TEST(SortPlan, SharedFilesAndChannelGroups) {
+    // Two clips on different tracks use one file: it is planned under both tracks. A clip with
+    // two channel files lists both, in path order, once even when the clip is placed twice.
+    ClipData clip_data = {{"Dialog", {{"Line", "Line", 0, 1}, {"Line", "Line", 2, 3}}},
+                          {"Music", {{"Score.L", "Score.L", 0, 1}}},
+                          {"FX", {{"Shared", "Shared", 0, 1}}}};
+    ResolvedMap resolved = {{"Line", {"/m/Shared.wav"}},
+                            {"Score", {"/m/Score.R.wav", "/m/Score.L.wav"}},
+                            {"Shared", {"/m/Shared.wav"}}};
+    const PlanResult result = compute_plan(base_inputs(), {"track"}, clip_data, resolved);
+    EXPECT_EQ(render(result.plan), "Dialog: Shared.wav\nFX: Shared.wav\nMusic: Score.L.wav Score.R.wav\n");
+    EXPECT_EQ(result.plan.file_count(), 4u);
+}
+
+TEST(SortPlan, ClipPositionsKeepTheLastPlace) {
+    const ClipData clip_data = {{"A", {{"X", "X", 0, 1}, {"Y.L", "Y.L", 0, 1}}}, {"B", {{"X", "X", 0, 1}}}};
+    const auto positions = clip_positions(clip_data);
+    EXPECT_EQ(positions.at("X"), (ClipPosition{"B", 1}));
+    EXPECT_EQ(positions.at("Y"), (ClipPosition{"A", 2}));
+}
+
+TEST(SortPlan, Runs) {
+    struct Case {
+        std::vector<bool> uniform;
+        std::vector<LevelRun> runs;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{true}, {{0, 1, true}}},
+        {{true, true, false, false}, {{0, 2, true}, {2, 2, false}}},
+        {{false, true, false}, {{0, 1, false}, {1, 1, true}, {2, 1, false}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(level_runs(c.uniform), c.runs);
+
+    EXPECT_EQ(uniform_levels({}, 2), (std::vector<bool>{true, true}));
+    EXPECT_EQ(uniform_levels({{"a", "x"}, {"a", "y"}}, 2), (std::vector<bool>{true, false}));
+}
+
+TEST(SortPlan, HostileNamesStayInsideTheRoot) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"Dialog", "Dialog"},
+        {"Stems/EN", "Stems/EN"},
+        {"Stems\\EN", "Stems/EN"},
+        {"../../etc", "__/__/etc"},
+        {"..", "__"},
+        {".", "_"},
+        {"./x/.", "_/x/_"},
+        {"/tmp/x", "tmp/x"},
+        {"//a///b//", "a/b"},
+        {"", "_"},
+        {"/", "_"},
+        {"~", "_"},
+        {"~root/.ssh", "_root/.ssh"},
+        {"a/~b", "a/_b"},
+        {"5.1 Mix", "5.1 Mix"},
+        {"...", "..."},
+        {"a:b", "a_b"},
+        {std::string("nul\0here", 8), "nul_here"},
+        {"C:\\Windows", "C_/Windows"},
+        {"Ton/Übersetzung", "Ton/Übersetzung"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        const std::string out = sanitize_subpath(c.in);
+        EXPECT_EQ(out, c.out);
+        // Whatever comes out has no component that climbs, is empty or is absolute.
+        EXPECT_NE(out.front(), '/');
+        std::size_t start = 0;
+        while (start <= out.size()) {
+            const std::size_t end = std::min(out.find('/', start), out.size());
+            const std::string component = out.substr(start, end - start);
+            EXPECT_FALSE(component.empty() || component == "." || component == ".." || component[0] == '~');
+            EXPECT_EQ(component.find_first_of(std::string(":\0", 2)), std::string::npos);
+            start = end + 1;
+        }
+        EXPECT_EQ(sanitize_subpath(out), out);  // a second pass changes nothing
+    }
+}
