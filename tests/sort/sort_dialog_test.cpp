@@ -777,14 +777,28 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
     FolderTree* t = dialog->_tree;
     UnassignedPanel* p = dialog->_unassigned;
+    // Waits until the scan started by the last Rescan has asked for the clip list (its last
+    // command) and ended, then lets its queued result arrive.
+    auto clip_lists = [&] {
+        int count = 0;
+        for (const standin::RequestRecord& r : server_->recent_requests())
+            count += r.command == int(Command::GetClipList);
+        return count;
+    };
+    auto let_the_scan_end = [&](int asked_before) {
+        QTRY_VERIFY_WITH_TIMEOUT(clip_lists() > asked_before, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+        QTest::qWait(100);
+    };
 
     // During a drag from the panel.
+    int asked = clip_lists();
     QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
     QVERIFY(dialog->_scanning);
     p->topLevelItem(0)->setSelected(true);
     bool accepted = false;
     drag_to(p, t, folder_item(t, "."), &accepted, [&] {
-        QTest::qWait(800);  // the scan's result arrives meanwhile
+        let_the_scan_end(asked);
         QVERIFY(dialog->_scanning);
     });
     p->startDrag(Qt::MoveAction);
@@ -794,9 +808,10 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
     QCOMPARE(panel_names(p), (QStringList{"a.wav", "b.wav"}));
 
     // During the menu and its prompt.
+    asked = clip_lists();
     QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
     auto prompt = std::make_unique<NextWidget<QInputDialog>>([&](QInputDialog* input) {
-        QTest::qWait(800);
+        let_the_scan_end(asked);
         QVERIFY(dialog->_scanning);
         input->setTextValue("Later");
         input->accept();
