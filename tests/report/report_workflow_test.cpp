@@ -7,7 +7,6 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTableView>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <set>
@@ -16,7 +15,7 @@
 #include "make_demo_session/demo_session.h"
 #include "ptsl_client/ptsl_client.h"
 #include "report_test_support.h"
-#include "standin_server.h"
+#include "standin_harness.h"
 #include "temp_env.h"
 #include "velmor/main_window.h"
 #include "velmor/report/analysis_clips.h"
@@ -27,15 +26,8 @@ using test::AudioClip;
 using test::AudioTrack;
 using test::FlowDriver;
 using velmor::standin::FaultOptions;
-using velmor::standin::StandinServer;
 
 namespace {
-
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QStringList log_lines(const QString& level, const QString& prefix) {
     QStringList found;
@@ -47,28 +39,6 @@ QStringList log_lines(const QString& level, const QString& prefix) {
     }
     return found;
 }
-
-// A link over one real client, as the window gives features.
-struct Link {
-    explicit Link(std::string address) : address(std::move(address)) {}
-    ProToolsLink link() {
-        return {[this] { return client; },
-                [this] {
-                    if (connected) return true;
-                    client = std::make_shared<PTSLClient>(address);
-                    try {
-                        client->connect(5.0);
-                        connected = true;
-                    } catch (const std::exception&) {
-                    }
-                    return connected;
-                },
-                [this](bool up) { connected = up; }};
-    }
-    std::string address;
-    std::shared_ptr<PTSLClient> client = std::make_shared<PTSLClient>(address);
-    bool connected = false;
-};
 
 // What a finished report dialog showed, taken before it is closed.
 struct Shown {
@@ -136,52 +106,35 @@ private:
     void serve(const QString& session, const FaultOptions& faults = {});
     QString small_session();
 
-    std::unique_ptr<test::TempSupportDir> support_;
-    std::unique_ptr<test::ScopedEnv> update_env_;
-    std::unique_ptr<test::ScopedEnv> address_env_;
-    std::unique_ptr<QTemporaryDir> session_dir_;
-    std::unique_ptr<StandinServer> server_;
-    std::unique_ptr<Link> link_;
+    std::unique_ptr<test::StandinHarness> harness_;
+    std::unique_ptr<test::TestLink> link_;
 };
 
-void ReportWorkflowTest::init() {
-    support_ = std::make_unique<test::TempSupportDir>();
-    update_env_ = std::make_unique<test::ScopedEnv>(
-        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
-    session_dir_ = std::make_unique<QTemporaryDir>();
-}
+void ReportWorkflowTest::init() { harness_ = std::make_unique<test::StandinHarness>(); }
 
 void ReportWorkflowTest::cleanup() {
     link_.reset();
-    if (server_) server_->stop();
-    server_.reset();
-    address_env_.reset();
-    session_dir_.reset();
-    update_env_.reset();
-    support_.reset();
+    harness_.reset();
 }
 
 void ReportWorkflowTest::serve(const QString& session, const FaultOptions& faults) {
-    server_ = std::make_unique<StandinServer>();
-    server_->start(session.toStdString(), "127.0.0.1:0", faults);
-    address_env_ = std::make_unique<test::ScopedEnv>("VELMOR_PTSL_ADDRESS",
-                                                     QByteArray::fromStdString(server_->address()));
-    link_ = std::make_unique<Link>(server_->address());
+    harness_->serve(session, faults);
+    link_ = std::make_unique<test::TestLink>(harness_->server().address());
 }
 
 // Two short tones on two tracks and an unselected track that must stay out.
 QString ReportWorkflowTest::small_session() {
     return test::write_audio_session(
-        session_dir_->path(), {{"Dx", "Mono", {{"Line_A", test::tone(2.0, -18.0)}}},
-                               {"Mx", "Stereo", {{"Cue_1", test::tone(1.5, -12.0, 2), {}, {"L", "R"}}}},
-                               {"Guide", "Mono", {{"Temp", test::tone(1.0, -20.0)}}, false}});
+        harness_->session_path(), {{"Dx", "Mono", {{"Line_A", test::tone(2.0, -18.0)}}},
+                                   {"Mx", "Stereo", {{"Cue_1", test::tone(1.5, -12.0, 2), {}, {"L", "R"}}}},
+                                   {"Guide", "Mono", {{"Temp", test::tone(1.0, -20.0)}}, false}});
 }
 
 // The acceptance run: the demo session through the window's button; first use ticks every
 // standard; every clip of the selected tracks is a row, the 5.1 channel files are one row of six
 // channels, and the key values are coloured against the fixed limits.
 void ReportWorkflowTest::demo_session_from_the_window() {
-    serve(demo::make_demo_session(session_dir_->path()).session_file);
+    serve(demo::make_demo_session(harness_->session_path()).session_file);
     MainWindow window;
     window.connect_timer->stop();
     window.show();
@@ -206,7 +159,7 @@ void ReportWorkflowTest::demo_session_from_the_window() {
 
     // Every clip of the selected tracks, once, in session order.
     QStringList want;
-    const std::optional<standin::Session> session = server_->session();
+    const std::optional<standin::Session> session = harness_->server().session();
     for (const standin::Track& track : session->tracks) {
         if (!track.selected) continue;
         for (const standin::Clip& clip : track.clips)
@@ -281,7 +234,7 @@ void ReportWorkflowTest::optional_measurements_follow_the_ticks() {
 
 void ReportWorkflowTest::malformed_wav_is_one_row_among_measured_clips() {
     serve(test::write_audio_session(
-        session_dir_->path(),
+        harness_->session_path(),
         {{"FX",
           "Mono",
           {{"Good_1", test::tone(1.0, -20.0)},
@@ -308,7 +261,7 @@ void ReportWorkflowTest::malformed_wav_is_one_row_among_measured_clips() {
 }
 
 void ReportWorkflowTest::pro_tools_not_running_shows_no_clips() {
-    link_ = std::make_unique<Link>("127.0.0.1:" + std::to_string(free_port()));
+    link_ = std::make_unique<test::TestLink>("127.0.0.1:" + std::to_string(test::free_port()));
     FlowDriver driver;
     open_loudness_report(nullptr, link_->link());
 
@@ -327,7 +280,7 @@ void ReportWorkflowTest::pro_tools_not_running_shows_no_clips() {
 }
 
 void ReportWorkflowTest::nothing_selected_shows_no_clips() {
-    serve(test::write_audio_session(session_dir_->path(),
+    serve(test::write_audio_session(harness_->session_path(),
                                     {{"Guide", "Mono", {{"Temp", test::tone(1.0, -20.0)}}, false}}));
     FlowDriver driver;
     open_loudness_report(nullptr, link_->link());
@@ -338,7 +291,7 @@ void ReportWorkflowTest::nothing_selected_shows_no_clips() {
 
     // The export went to a folder of our own in the temporary folder, gone afterwards.
     std::string output_path;
-    for (const standin::RequestRecord& record : server_->recent_requests())
+    for (const standin::RequestRecord& record : harness_->server().recent_requests())
         if (record.body.find("output_path") != std::string::npos)
             output_path = Json::parse(record.body).at("output_path").get<std::string>();
     const QFileInfo exported(QString::fromStdString(output_path));
@@ -355,18 +308,18 @@ void ReportWorkflowTest::cancelled_options_run_nothing_and_write_nothing() {
     open_loudness_report(nullptr, link_->link());
     QCOMPARE(driver.options_seen, 1);
     QCOMPARE(driver.reports_seen, 0);
-    QVERIFY(!QFile::exists(support_->file("analysis_opts.json")));
+    QVERIFY(!QFile::exists(harness_->support().file("analysis_opts.json")));
 
     // Choices saved earlier stay as they were.
     write_analysis_opts(make_analysis_opts({"EBU R128"}, 1));
     const QByteArray before = [&] {
-        QFile f(support_->file("analysis_opts.json"));
+        QFile f(harness_->support().file("analysis_opts.json"));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
     driver.on_options = [](AnalysisOptionsDialog& d) { d.standard_boxes[1].second->click(); };
     open_loudness_report(nullptr, link_->link());
-    QFile after(support_->file("analysis_opts.json"));
+    QFile after(harness_->support().file("analysis_opts.json"));
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     QCOMPARE(driver.reports_seen, 0);
@@ -395,7 +348,6 @@ void ReportWorkflowTest::session_name_has_a_deadline() {
     QCOMPARE(session_name(link, 0.3), std::string());
     QVERIFY2(clock.elapsed() < 2500, "the deadline must cut a stalled answer short");
 
-    server_->stop();
     serve(small_session());
     QCOMPARE(session_name(link_->link(), SESSION_NAME_TIMEOUT_S), std::string());  // not connected yet
     QVERIFY(link_->link().ensure_connected());

@@ -2,7 +2,6 @@
 // main window's "Loudness Report..." button, the real analysis, then "Save PDF Report…" with a
 // letterhead and a logo, a file name typed without ".pdf", and the written file read back.
 #include <QImage>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -10,37 +9,21 @@
 #include "modal_driver.h"
 #include "pdf_probe.h"
 #include "report_test_support.h"
-#include "standin_server.h"
-#include "temp_env.h"
+#include "standin_harness.h"
 #include "velmor/main_window.h"
 #include "velmor/report/logo_drop_zone.h"
 #include "velmor/report/loudness_report_dialog.h"
 
 using namespace velmor;
 
-namespace {
-
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-}  // namespace
-
 class ReportPdfDemoTest : public QObject {
     Q_OBJECT
 
 private slots:
     void demo_session_report_from_the_window() {
-        test::TempSupportDir support;
-        test::ScopedEnv update_env("VELMOR_UPDATE_HOST",
-                                   QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
-        QTemporaryDir session_dir, out_dir;
-        standin::StandinServer server;
-        server.start(demo::make_demo_session(session_dir.path()).session_file.toStdString(), "127.0.0.1:0",
-                     {});
-        test::ScopedEnv address_env("VELMOR_PTSL_ADDRESS", QByteArray::fromStdString(server.address()));
+        test::StandinHarness harness;
+        QTemporaryDir out_dir;
+        harness.serve(demo::make_demo_session(harness.session_path()).session_file);
 
         const QString logo = out_dir.filePath("logo.png");
         QImage image(400, 100, QImage::Format_RGB32);
@@ -71,7 +54,7 @@ private slots:
             };
             QTest::mouseClick(window.loudness_btn, Qt::LeftButton);
         }
-        server.stop();
+        harness.stop();
         QVERIFY(saved);
         QVERIFY(!results.isEmpty());
 

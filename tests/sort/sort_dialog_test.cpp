@@ -18,7 +18,6 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -36,18 +35,11 @@
 using namespace velmor;
 using velmor::standin::Command;
 using velmor::standin::FaultOptions;
-using velmor::standin::StandinServer;
 using velmor::test::BoxDriver;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 NamingInputs fixed_inputs() {
     NamingInputs inputs;
@@ -240,42 +232,36 @@ private:
     void serve_demo(const FaultOptions& faults = {});
     std::unique_ptr<SortToFoldersDialog> open_dialog(NamingInputs inputs = fixed_inputs());
 
-    std::unique_ptr<test::TempSupportDir> support_;
-    std::unique_ptr<QTemporaryDir> session_dir_;
+    std::unique_ptr<test::StandinHarness> harness_;
     std::unique_ptr<QTemporaryDir> work_dir_;
-    std::unique_ptr<StandinServer> server_;
     std::unique_ptr<TestLink> link_;
     QString demo_session_;
 };
 
 void SortDialogTest::init() {
-    support_ = std::make_unique<test::TempSupportDir>();
-    session_dir_ = std::make_unique<QTemporaryDir>();
+    harness_ = std::make_unique<test::StandinHarness>();
     work_dir_ = std::make_unique<QTemporaryDir>();
 }
 
 void SortDialogTest::cleanup() {
     link_.reset();
-    if (server_) server_->stop();
-    server_.reset();
+    if (harness_) harness_->stop();
     QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
     work_dir_.reset();
-    session_dir_.reset();
-    support_.reset();
+    harness_.reset();
 }
 
 void SortDialogTest::serve(const QString& session, const FaultOptions& faults) {
-    server_ = std::make_unique<StandinServer>();
-    server_->start(session.toStdString(), "127.0.0.1:0", faults);
-    link_ = std::make_unique<TestLink>(server_->address());
+    harness_->serve(session, faults);
+    link_ = std::make_unique<TestLink>(harness_->server().address());
 }
 
 void SortDialogTest::serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults) {
-    serve(test::write_session(session_dir_->path(), tracks), faults);
+    serve(test::write_session(harness_->session_path(), tracks), faults);
 }
 
 void SortDialogTest::serve_demo(const FaultOptions& faults) {
-    serve(demo::make_demo_session(session_dir_->path()).session_file, faults);
+    serve(demo::make_demo_session(harness_->session_path()).session_file, faults);
 }
 
 std::unique_ptr<SortToFoldersDialog> SortDialogTest::open_dialog(NamingInputs inputs) {
@@ -508,8 +494,8 @@ void SortDialogTest::existing_destination_is_overlaid_in_blue() {
 // No Pro Tools: one failure box, the red status line, only the root. A level change shows the
 // failure again without a box; Rescan after the service starts fills the plan.
 void SortDialogTest::not_connected_then_rescan_fills_the_plan() {
-    const QString session = test::write_session(session_dir_->path(), {{"Dialog", {{"a"}, {"b"}}}});
-    link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(free_port()));
+    const QString session = test::write_session(harness_->session_path(), {{"Dialog", {{"a"}, {"b"}}}});
+    link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(test::free_port()));
     std::unique_ptr<SortToFoldersDialog> dialog;
     {
         BoxDriver boxes;
@@ -537,8 +523,7 @@ void SortDialogTest::not_connected_then_rescan_fills_the_plan() {
         QCOMPARE(boxes.seen()[1].title, QStringLiteral("Session Scan Failed"));
     }
 
-    server_ = std::make_unique<StandinServer>();
-    server_->start(session.toStdString(), link_->address);
+    harness_->serve(session, {}, link_->address);
     BoxDriver boxes;
     QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
@@ -781,7 +766,7 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
     // command) and ended, then lets its queued result arrive.
     auto clip_lists = [&] {
         int count = 0;
-        for (const standin::RequestRecord& r : server_->recent_requests())
+        for (const standin::RequestRecord& r : harness_->server().recent_requests())
             count += r.command == int(Command::GetClipList);
         return count;
     };
@@ -866,9 +851,6 @@ void SortDialogTest::transfer_button_and_status_line() {
 // once; a second opening starts again from an empty plan.
 void SortDialogTest::main_window_button_opens_a_fresh_dialog() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
-    const test::ScopedEnv address("VELMOR_PTSL_ADDRESS", QByteArray::fromStdString(server_->address()));
-    const test::ScopedEnv update("VELMOR_UPDATE_HOST",
-                                 QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
     MainWindow window;
     window.show();
     for (int opening = 0; opening < 2; ++opening) {
@@ -951,9 +933,9 @@ void SortDialogTest::quitting_with_a_parked_scan_ends_cleanly() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
     QProcess probe;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VELMOR_PTSL_ADDRESS", QString::fromStdString(server_->address()));
-    env.insert("VELMOR_SUPPORT_DIR", support_->path());
-    env.insert("VELMOR_UPDATE_HOST", "127.0.0.1:" + QString::number(free_port()));
+    env.insert("VELMOR_PTSL_ADDRESS", QString::fromStdString(harness_->server().address()));
+    env.insert("VELMOR_SUPPORT_DIR", harness_->support().path());
+    env.insert("VELMOR_UPDATE_HOST", "127.0.0.1:" + QString::number(test::free_port()));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     probe.setProcessEnvironment(env);
     QElapsedTimer clock;

@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTcpServer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <memory>
@@ -25,6 +24,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "ptsl_client/ptsl_client.h"
+#include "standin_harness.h"
 #include "standin_server.h"
 #include "temp_env.h"
 #include "velmor/naming/preview_panel.h"
@@ -38,13 +38,6 @@ using namespace velmor;
 using velmor::standin::StandinServer;
 
 namespace {
-
-// A loopback port that nothing listens on: bound once to find it free, then released.
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Number of log lines ending in "[LEVEL] text".
 int log_count(const QString& level, const QString& text) {
@@ -102,8 +95,8 @@ void MainWindowTest::init() {
     support_ = std::make_unique<test::TempSupportDir>();
     // The update check must fail at once and never reach the network.
     update_env_ = std::make_unique<test::ScopedEnv>(
-        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
-    point_at("127.0.0.1:" + std::to_string(free_port()));
+        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(test::free_port()));
+    point_at("127.0.0.1:" + std::to_string(test::free_port()));
     session_dir_ = std::make_unique<QTemporaryDir>();
     session_path_ = session_dir_->filePath("Session.json");
     test::write_bytes(session_path_, R"({"session_name": "Status Test", "files": [], "tracks": []})");

@@ -20,6 +20,7 @@
 
 #include "common/json.h"
 #include "ptsl_client/ptsl_client.h"
+#include "standin_harness.h"
 #include "standin_server.h"
 #include "velmor/actions/pro_tools_link.h"
 #include "velmor/naming/batch_progress.h"
@@ -105,34 +106,6 @@ inline UndoEntries renames_between(
         }
     return undo;
 }
-
-// A link over one real client to the stand-in at `address`, recording the states it is told.
-struct TestLink {
-    explicit TestLink(std::string address) : address(std::move(address)) {}
-
-    ProToolsLink link() {
-        return {[this] { return client; },
-                [this] {
-                    if (connected) return true;
-                    client = std::make_shared<PTSLClient>(address);
-                    try {
-                        client->connect(5.0);
-                        connected = true;
-                    } catch (const std::exception&) {
-                    }
-                    return connected;
-                },
-                [this](bool up) {
-                    connected = up;
-                    states.push_back(up);
-                }};
-    }
-
-    std::string address;
-    std::shared_ptr<PTSLClient> client = std::make_shared<PTSLClient>(address);
-    bool connected = false;
-    std::vector<bool> states;
-};
 
 // Answers the real message boxes as they appear, in order, and lets a test act on the progress
 // dialog while a batch runs. Polls every 10 ms on the GUI thread's event loop (the nested loops

@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
-#include <QTcpServer>
 #include <QVBoxLayout>
 #include <QtTest>
 #include <atomic>
@@ -34,19 +33,12 @@
 
 using namespace velmor;
 using velmor::standin::FaultOptions;
-using velmor::standin::StandinServer;
 using velmor::test::BoxDriver;
 using velmor::test::ClipSpec;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Names "<track>_c01", "<track>_c02", …: unique across the preview.
 NamingInputs numbered_inputs() {
@@ -141,41 +133,24 @@ private:
     void serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults = {});
     std::unique_ptr<PreviewPanel> make_panel(NamingInputs inputs = numbered_inputs());
 
-    std::unique_ptr<test::TempSupportDir> support_;
-    std::unique_ptr<test::ScopedEnv> update_env_;
-    std::unique_ptr<test::ScopedEnv> address_env_;
-    std::unique_ptr<QTemporaryDir> session_dir_;
-    std::unique_ptr<StandinServer> server_;
+    std::unique_ptr<test::StandinHarness> harness_;
     std::unique_ptr<TestLink> link_;
 };
 
-void RenameWorkflowTest::init() {
-    support_ = std::make_unique<test::TempSupportDir>();
-    update_env_ = std::make_unique<test::ScopedEnv>(
-        "VELMOR_UPDATE_HOST", QByteArray("127.0.0.1:") + QByteArray::number(free_port()));
-    session_dir_ = std::make_unique<QTemporaryDir>();
-}
+void RenameWorkflowTest::init() { harness_ = std::make_unique<test::StandinHarness>(); }
 
 void RenameWorkflowTest::cleanup() {
     link_.reset();
-    if (server_) server_->stop();
-    server_.reset();
-    address_env_.reset();
-    session_dir_.reset();
-    update_env_.reset();
-    support_.reset();
+    harness_.reset();
 }
 
 void RenameWorkflowTest::serve(const QString& session, const FaultOptions& faults) {
-    server_ = std::make_unique<StandinServer>();
-    server_->start(session.toStdString(), "127.0.0.1:0", faults);
-    address_env_ = std::make_unique<test::ScopedEnv>("VELMOR_PTSL_ADDRESS",
-                                                     QByteArray::fromStdString(server_->address()));
-    link_ = std::make_unique<TestLink>(server_->address());
+    harness_->serve(session, faults);
+    link_ = std::make_unique<TestLink>(harness_->server().address());
 }
 
 void RenameWorkflowTest::serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults) {
-    serve(test::write_session(session_dir_->path(), tracks), faults);
+    serve(test::write_session(harness_->session_path(), tracks), faults);
 }
 
 std::unique_ptr<PreviewPanel> RenameWorkflowTest::make_panel(NamingInputs inputs) {
@@ -187,16 +162,16 @@ std::unique_ptr<PreviewPanel> RenameWorkflowTest::make_panel(NamingInputs inputs
 // Apply, Apply renames what Pro Tools allows (clips next to a fade are refused and reported),
 // the undo file records exactly those renames, and Undo restores clips and files.
 void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
-    const QString session_file = demo::make_demo_session(session_dir_->path()).session_file;
+    const QString session_file = demo::make_demo_session(harness_->session_path()).session_file;
     serve(session_file);
-    const auto original = test::clip_names(*server_);
+    const auto original = test::clip_names(harness_->server());
     auto panel = make_panel();
     panel->show();
 
     panel->generate_preview();
     QVERIFY(panel->isVisible());
 
-    const std::optional<standin::Session> session = server_->session();
+    const std::optional<standin::Session> session = harness_->server().session();
     QStringList want_titles, want_rows;
     for (const standin::Track& track : session->tracks) {
         if (!track.selected) continue;
@@ -236,7 +211,7 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
         BoxDriver boxes;
         QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(1));
-        const auto after = test::clip_names(*server_);
+        const auto after = test::clip_names(harness_->server());
         const UndoEntries renamed = test::renames_between(original, after);
         const std::size_t count = undo_entry_count(renamed);
         QVERIFY(count >= 2);  // Dx_Line_03 and the M&E stem have no fades
@@ -266,7 +241,7 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
                  QByteArray::fromStdString(undo_file_text(renamed)));
         QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
         // Files follow their clips.
-        const QDir media(session_dir_->filePath("Audio Files"));
+        const QDir media(harness_->session_file_path("Audio Files"));
         QVERIFY(!media.exists("Dx_Line_03.wav"));
         QVERIFY(media.exists("Dx_c03.wav"));
         QVERIFY(media.exists("MnE_c01.L.wav") && media.exists("MnE_c01.R.wav"));
@@ -287,8 +262,8 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
         QVERIFY(boxes.seen()[1].text.startsWith("Restored "));
         QVERIFY(boxes.seen()[1].text.endsWith(" clip(s) to their original names."));
     }
-    QVERIFY(test::clip_names(*server_) == original);
-    const QDir media(session_dir_->filePath("Audio Files"));
+    QVERIFY(test::clip_names(harness_->server()) == original);
+    const QDir media(harness_->session_file_path("Audio Files"));
     QVERIFY(media.exists("Dx_Line_03.wav") && !media.exists("Dx_c03.wav"));
     QVERIFY(media.exists("MnE_Stem.L.wav") && media.exists("MnE_Stem.R.wav"));
     QVERIFY(!panel->undo_btn->isEnabled());
@@ -375,7 +350,8 @@ void RenameWorkflowTest::hand_edit_rechecks_and_is_applied() {
     BoxDriver boxes;
     panel->apply_btn->click();
     QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 2 clip(s)!"));
-    QVERIFY((test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx", "Dx_Second", "Line_03"}));
+    QVERIFY((test::clip_names(harness_->server())[0].second ==
+             std::vector<std::string>{"Dx", "Dx_Second", "Line_03"}));
     QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx Line_02>Dx_Second;"));
 }
 
@@ -489,7 +465,7 @@ void RenameWorkflowTest::export_goes_to_a_private_folder_removed_after() {
     std::thread watcher([&] {
         // The request is logged when it arrives, before its delay: the folder exists then.
         for (int i = 0; i < 200 && mode < 0; ++i) {
-            for (const standin::RequestRecord& record : server_->recent_requests()) {
+            for (const standin::RequestRecord& record : harness_->server().recent_requests()) {
                 if (record.body.find("output_path") == std::string::npos) continue;
                 output_path = Json::parse(record.body).at("output_path").get<std::string>();
                 struct stat info {};
@@ -535,7 +511,7 @@ void RenameWorkflowTest::preview_failures_are_reported() {
     faults.error[standin::Command::ExportSessionInfoAsText] = "Disk is full";
     serve({{"Dx", {{"Line_01"}}}}, faults);
     if (!listening) {
-        link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(free_port()));
+        link_ = std::make_unique<TestLink>("127.0.0.1:" + std::to_string(test::free_port()));
     }
     auto panel = make_panel();
     BoxDriver boxes;
@@ -575,8 +551,8 @@ void RenameWorkflowTest::duplicate_rejected_mid_batch_keeps_earlier_renames_undo
                  "a custom iterator or adjust your settings so each clip gets a unique name, then click "
                  "Generate Preview and try again."));
     QVERIFY(log_has("WARNING", "Rename apply failed: duplicate clip name rejected by Pro Tools."));
-    QVERIFY(
-        (test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx_c01", "Line_02", "Line_03"}));
+    QVERIFY((test::clip_names(harness_->server())[0].second ==
+             std::vector<std::string>{"Dx_c01", "Line_02", "Line_03"}));
     QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01;"));
     QVERIFY(link_->states.empty());
     QVERIFY(!panel->apply_btn->isEnabled());
@@ -607,9 +583,9 @@ void RenameWorkflowTest::cancel_stops_after_the_rename_in_flight() {
     panel->apply_btn->click();
     QVERIFY(cancelled);
     QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 3 clip(s)!"));
-    QVERIFY((test::clip_names(*server_)[0].second == std::vector<std::string>{"Dx_c01", "Dx_c02", "Dx_c03",
-                                                                              "Line_04", "Line_05", "Line_06",
-                                                                              "Line_07", "Line_08"}));
+    QVERIFY((test::clip_names(harness_->server())[0].second ==
+             std::vector<std::string>{"Dx_c01", "Dx_c02", "Dx_c03", "Line_04", "Line_05", "Line_06",
+                                      "Line_07", "Line_08"}));
     QCOMPARE(summary(*panel->undo_store().read()),
              std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02 Line_03>Dx_c03;"));
     QVERIFY(panel->undo_btn->isEnabled());
@@ -619,7 +595,7 @@ void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
     FaultOptions faults;
     faults.delay_ms[standin::Command::RenameTargetClip] = 100;
     serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}, {"Line_04"}}}}, faults);
-    const auto original = test::clip_names(*server_);
+    const auto original = test::clip_names(harness_->server());
     auto panel = make_panel();
     panel->generate_preview();
     {
@@ -643,7 +619,7 @@ void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
         panel->undo_btn->click();
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
-    QVERIFY(test::clip_names(*server_) == original);
+    QVERIFY(test::clip_names(harness_->server()) == original);
     QVERIFY(!panel->undo_btn->isEnabled());
 }
 
@@ -668,7 +644,7 @@ void RenameWorkflowTest::undo_without_state_and_declined_question() {
         panel->undo_btn->click();
         QCOMPARE(boxes.seen().size(), std::size_t(1));
     }
-    QCOMPARE(test::clip_names(*server_)[0].second, std::vector<std::string>{"Dx_c01"});
+    QCOMPARE(test::clip_names(harness_->server())[0].second, std::vector<std::string>{"Dx_c01"});
     QVERIFY(panel->undo_btn->isEnabled());
 }
 
@@ -688,7 +664,8 @@ void RenameWorkflowTest::undo_failure_classes() {
     QFETCH(QString, title);
     QFETCH(bool, marked_down);
     // Apply against one server; then the same session answers undo's renames with the error.
-    const QString session = test::write_session(session_dir_->path(), {{"Dx", {{"Line_01"}, {"Line_02"}}}});
+    const QString session =
+        test::write_session(harness_->session_path(), {{"Dx", {{"Line_01"}, {"Line_02"}}}});
     serve(session);
     auto panel = make_panel();
     panel->generate_preview();
@@ -696,11 +673,9 @@ void RenameWorkflowTest::undo_failure_classes() {
         BoxDriver boxes;
         panel->apply_btn->click();
     }
-    server_->stop();
     FaultOptions faults;
     faults.error[standin::Command::RenameTargetClip] = error.toStdString();
-    server_ = std::make_unique<StandinServer>();
-    server_->start(session.toStdString(), link_->address, faults);
+    harness_->serve(session, faults, link_->address);
     link_->connected = false;
 
     BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
@@ -755,7 +730,7 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     FaultOptions faults;
     faults.exit_after = 6;  // registration, two exports, three renames
     serve(tracks, faults);
-    const auto original = test::clip_names(*server_);
+    const auto original = test::clip_names(harness_->server());
 
     MainWindow window;
     window.connect_timer->stop();  // its liveness requests would count as answers
@@ -769,7 +744,7 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     QVERIFY(window.divider->isVisible());
     QCOMPARE(old_names(*panel).size(), 6);
     QVERIFY(panel->apply_btn->isEnabled());
-    QCOMPARE(server_->recent_requests().size(), std::size_t(2));
+    QCOMPARE(harness_->server().recent_requests().size(), std::size_t(2));
 
     // A settings change marks the preview stale; the date format alone does not.
     window.date_format_combo->setCurrentText("DDMMYY");
@@ -802,7 +777,7 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     QCOMPARE(status_while_box, QStringLiteral("Waiting for Pro Tools..."));
     QVERIFY(log_has("WARNING", "Rename apply failed: Pro Tools not connected."));
 
-    const UndoEntries renamed = test::renames_between(original, test::clip_names(*server_));
+    const UndoEntries renamed = test::renames_between(original, test::clip_names(harness_->server()));
     QCOMPARE(undo_entry_count(renamed), std::size_t(3));
     QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
     QVERIFY(!panel->apply_btn->isEnabled());
@@ -817,8 +792,8 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     FaultOptions faults;
     faults.delay_ms[standin::Command::RenameTargetClip] = 200;
     serve(tracks, faults);
-    const auto original = test::clip_names(*server_);
-    const QString journal = support_->file("undo_state.journal");
+    const auto original = test::clip_names(harness_->server());
+    const QString journal = harness_->support().file("undo_state.journal");
 
     QProcess probe;
     probe.setProgram(RENAME_PROBE);
@@ -836,7 +811,7 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     QVERIFY(probe.waitForFinished(5000));
     QTest::qWait(600);  // past the delay: a rename still under way would have landed by now
 
-    const UndoEntries renamed = test::renames_between(original, test::clip_names(*server_));
+    const UndoEntries renamed = test::renames_between(original, test::clip_names(harness_->server()));
     QCOMPARE(undo_entry_count(renamed), std::size_t(test::read_bytes(journal).count('\n')));
 
     MainWindow window;
@@ -851,7 +826,7 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     panel->undo_btn->click();
     QCOMPARE(boxes.seen().at(1).text,
              QStringLiteral("Restored %1 clip(s) to their original names.").arg(undo_entry_count(renamed)));
-    QVERIFY(test::clip_names(*server_) == original);
+    QVERIFY(test::clip_names(harness_->server()) == original);
 }
 
 QTEST_MAIN(RenameWorkflowTest)
