@@ -91,6 +91,7 @@ MainWindow::MainWindow() {
 
     initialized = true;
     on_naming_changed();
+    _refresh_preset_combo();
 
     _start_update_check();
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json.h"
 #include "common/worker_thread.h"
 #include "ptsl_client/current_client.h"
 #include "velmor/actions/pro_tools_link.h"
@@ -36,7 +37,10 @@ class QWidget;
 namespace velmor {
 
 class AutoWidthComboBox;
+class CustomFieldsSection;
 class NamingConventionBuilder;
+class PresetsRow;
+struct IteratorFieldArgs;
 class PreviewPanel;
 class PTSLClient;
 
@@ -99,6 +103,26 @@ public:
 
     // Number of custom and iterator field rows in custom_fields_layout.
     int field_row_count() const;
+
+    // Custom fields and iterators live in naming/custom_fields_section; these forward to it.
+    void add_custom_field();
+    void add_iterator_field();
+    void add_iterator_field(const IteratorFieldArgs& args);
+    void _restore_custom_field(const std::string& element_id, const std::string& name, const std::string& color,
+                               const std::string& value);
+    void remove_custom_field(const std::string& element_id);
+    void remove_iterator_field(const std::string& element_id);
+    void _rename_custom_field(const std::string& element_id, const QString& new_name);
+
+    // Presets live in naming/presets_row; these forward to it.
+    Json _load_preset_file() const;
+    void _save_preset_file(const Json& data);
+    void _refresh_preset_combo();
+    void save_preset();
+    void load_preset();
+    void delete_preset();
+    void export_preset();
+    void import_preset();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,6 +199,8 @@ public:
     QWidget* _custom_fields_container = nullptr;
     QVBoxLayout* custom_fields_layout = nullptr;
     AutoWidthComboBox* preset_combo = nullptr;
+    CustomFieldsSection* custom_fields_section = nullptr;
+    PresetsRow* presets_row = nullptr;
     NamingConventionBuilder* naming_convention = nullptr;
     QPushButton* preview_btn = nullptr;
     QPushButton* loudness_btn = nullptr;

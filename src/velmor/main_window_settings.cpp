@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "velmor/main_window.h"
+#include "velmor/naming/custom_fields_section.h"
 #include "velmor/naming/naming_model.h"
 #include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
@@ -240,6 +241,7 @@ NamingInputs MainWindow::naming_inputs() const {
     in.sample_rate_combo = sample_rate_combo->currentText().toStdString();
     in.bit_depth_combo = bit_depth_combo->currentText().toStdString();
     in.active_elements = naming_convention->get_active_elements();
+    custom_fields_section->fill(in);
     return in;
 }
 

@@ -118,6 +118,7 @@ TEST(ImportCheck, RefusesMalformedDocumentsWithTheReason) {
     const Case cases[] = {
         {"not json", "this is not json", "not valid JSON"},
         {"truncated", R"js({"A": {"active": ["date")js", "not valid JSON"},
+        {"number out of range", R"js({"A": {"x": 2E2222}})js", "not valid JSON: number overflow"},
         {"array", "[1, 2]", "does not hold an object of presets"},
         {"empty", "{}", "holds no presets"},
         {"preset not object", R"js({"A": []})js", "Preset \"A\": it is not an object"},

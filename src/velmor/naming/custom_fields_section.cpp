@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -85,6 +86,13 @@ typename std::vector<Record>::iterator find_record(std::vector<Record>& records,
 CustomFieldsSection::CustomFieldsSection(QVBoxLayout* layout, Hooks hooks, QObject* parent)
     : QObject(parent), layout_(layout), hooks_(std::move(hooks)) {}
 
+CustomFieldsSection::~CustomFieldsSection() {
+    for (const CustomRecord& f : custom_)
+        unregister_field(ELEMENT_DEFS(), NamingConventionBuilder::ALL_ELEMENTS(), f.id);
+    for (const IteratorRecord& f : iterators_)
+        unregister_field(ELEMENT_DEFS(), NamingConventionBuilder::ALL_ELEMENTS(), f.id);
+}
+
 QWidget* CustomFieldsSection::_new_row(int spacing) {
     auto* row = new QWidget(layout_->parentWidget());
     row->setFixedHeight(ROW_H);
@@ -100,7 +108,8 @@ QLineEdit* CustomFieldsSection::_name_edit(const std::string& id, const std::str
     edit->setAccessibleName(QStringLiteral("Field name"));
     edit->setFixedWidth(90);
     if (with_tooltip) edit->setToolTip(QStringLiteral("Click to rename this field"));
-    connect(edit, &QLineEdit::textChanged, this, [this, id](const QString& text) { _rename_custom_field(id, text); });
+    connect(edit, &QLineEdit::textChanged, this,
+            [this, id](const QString& text) { _rename_custom_field(id, text); });
     return edit;
 }
 
@@ -167,7 +176,8 @@ void CustomFieldsSection::add_iterator_field(const IteratorFieldArgs& args) {
     auto* type = new QLabel(QStringLiteral("Type"), row);
     auto* format = new AutoWidthComboBox(row);
     format->setAccessibleName(QStringLiteral("Type"));
-    for (std::string_view f : ITERATOR_FORMATS) format->addItem(QString::fromUtf8(f.data(), qsizetype(f.size())));
+    for (std::string_view f : ITERATOR_FORMATS)
+        format->addItem(QString::fromUtf8(f.data(), qsizetype(f.size())));
     format->setCurrentIndex(std::max(0, format->findText(QString::fromStdString(args._format))));
     format->setFixedWidth(52);
     format->setToolTip(QStringLiteral("1=1,2,3  01=01,02  001=001,002  A=A,B,C  a=a,b,c"));
@@ -179,8 +189,8 @@ void CustomFieldsSection::add_iterator_field(const IteratorFieldArgs& args) {
     auto* per_track = new QCheckBox(QStringLiteral("Reset/Track"), row);
     per_track->setAccessibleName(QStringLiteral("Reset/Track"));
     per_track->setChecked(args._per_track);
-    per_track->setToolTip(
-        QStringLiteral("Checked: restart counter on each new track\nUnchecked: count continuously across all tracks"));
+    per_track->setToolTip(QStringLiteral(
+        "Checked: restart counter on each new track\nUnchecked: count continuously across all tracks"));
     line->addWidget(remove);
     line->addWidget(name);
     line->addWidget(prefix, 1);
@@ -201,11 +211,14 @@ void CustomFieldsSection::add_iterator_field(const IteratorFieldArgs& args) {
     iterators_.push_back({id, prefix, format, start, per_track, row, name});
     type->setStyleSheet(caption_look("#606060"));
     from->setStyleSheet(caption_look("#606060"));
-    hooks_.register_highlight(
-        id, {entry(name, name_edit_look, id, HIGHLIGHT_ALPHA), entry(prefix, iterator_edit_look, id, HIGHLIGHT_ALPHA),
-             {type, caption_look("#606060"), caption_look("#a0a0a0")}, entry(format, format_look, id, HIGHLIGHT_ALPHA),
-             {from, caption_look("#606060"), caption_look("#a0a0a0")},
-             entry(start, iterator_edit_look, id, HIGHLIGHT_ALPHA)});
+    hooks_.register_highlight(id, {entry(name, name_edit_look, id, HIGHLIGHT_ALPHA),
+                                   entry(prefix, iterator_edit_look, id, HIGHLIGHT_ALPHA),
+                                   {type, caption_look("#606060"), caption_look("#a0a0a0")},
+                                   entry(format, format_look, id, HIGHLIGHT_ALPHA),
+                                   {from, caption_look("#606060"), caption_look("#a0a0a0")},
+                                   entry(start, iterator_edit_look, id, HIGHLIGHT_ALPHA)});
+    // A preset's load refits once and rebuilds both bars from its lists afterwards.
+    if (loading_) return;
     hooks_.refit();
     hooks_.builder()->active_bar()->add_chip(id);
     hooks_.settings_changed();
@@ -229,8 +242,9 @@ void CustomFieldsSection::_restore_custom_field(const std::string& element_id, c
 
     _insert_row(row);
     custom_.push_back({element_id, input, row, name_edit});
-    hooks_.register_highlight(element_id, {entry(name_edit, name_edit_look, element_id, RESTORED_HIGHLIGHT_ALPHA),
-                                           entry(input, value_edit_look, element_id, RESTORED_HIGHLIGHT_ALPHA)});
+    hooks_.register_highlight(element_id,
+                              {entry(name_edit, name_edit_look, element_id, RESTORED_HIGHLIGHT_ALPHA),
+                               entry(input, value_edit_look, element_id, RESTORED_HIGHLIGHT_ALPHA)});
 }
 
 void CustomFieldsSection::_unregister(const std::string& id, QWidget* row) {
@@ -241,6 +255,7 @@ void CustomFieldsSection::_unregister(const std::string& id, QWidget* row) {
     row->deleteLater();
     hooks_.unregister_highlight(id);
     unregister_field(ELEMENT_DEFS(), NamingConventionBuilder::ALL_ELEMENTS(), id);
+    if (loading_) return;
     hooks_.refit();
     hooks_.settings_changed();
 }
@@ -315,6 +330,14 @@ ConventionRecord CustomFieldsSection::capture() const {
 }
 
 void CustomFieldsSection::load(const ConventionRecord& record) {
+    NamingConventionBuilder* builder = hooks_.builder();
+    NamingBar* active = builder->active_bar();
+    NamingBar* inactive = builder->inactive_bar();
+    // Every chip change would run the window's naming-changed handler; it runs once at the end.
+    loading_ = true;
+    const QSignalBlocker quiet_active(active);
+    const QSignalBlocker quiet_inactive(inactive);
+
     std::vector<std::string> custom_ids, iterator_ids;
     for (const CustomRecord& f : custom_) custom_ids.push_back(f.id);
     for (const IteratorRecord& f : iterators_) iterator_ids.push_back(f.id);
@@ -332,16 +355,16 @@ void CustomFieldsSection::load(const ConventionRecord& record) {
     }
     hooks_.refit();
 
-    NamingConventionBuilder* builder = hooks_.builder();
-    for (NamingBar* bar : {builder->active_bar(), builder->inactive_bar()}) {
+    for (NamingBar* bar : {active, inactive}) {
         const std::vector<std::string> ids = bar->chip_ids();
         for (const std::string& id : ids) bar->remove_chip(id);
     }
     for (const std::string& id : record.active)
-        if (ELEMENT_DEFS().contains(id)) builder->active_bar()->add_chip(id);
+        if (ELEMENT_DEFS().contains(id)) active->add_chip(id);
     for (const std::string& id : record.inactive)
-        if (ELEMENT_DEFS().contains(id)) builder->inactive_bar()->add_chip(id);
-    hooks_.settings_changed();
+        if (ELEMENT_DEFS().contains(id)) inactive->add_chip(id);
+    loading_ = false;
+    hooks_.naming_changed();
 }
 
 }  // namespace velmor

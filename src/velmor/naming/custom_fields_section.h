@@ -57,6 +57,8 @@ public:
         std::function<void()> refit;
         // A naming input changed (marks a shown preview stale, refreshes the sample line).
         std::function<void()> settings_changed;
+        // The chip arrangement changed (enables the inputs of active elements, then as above).
+        std::function<void()> naming_changed;
     };
 
     struct CustomRecord {
@@ -77,13 +79,15 @@ public:
 
     // `layout` is the fields area's column; rows go in before its closing stretch.
     CustomFieldsSection(QVBoxLayout* layout, Hooks hooks, QObject* parent = nullptr);
+    // Takes this window's fields out of the element registry, which outlives the window.
+    ~CustomFieldsSection() override;
 
     // "+  Custom field" and "+  Iterator".
     void add_custom_field();
     void add_iterator_field(const IteratorFieldArgs& args = {});
     // Rebuilds a stored custom field: its row only (no chip, no refit, no change raised).
-    void _restore_custom_field(const std::string& element_id, const std::string& name, const std::string& color,
-                               const std::string& value);
+    void _restore_custom_field(const std::string& element_id, const std::string& name,
+                               const std::string& color, const std::string& value);
     // The rows' "✕": chip, row, registry entries and height go; unknown ids do nothing.
     void remove_custom_field(const std::string& element_id);
     void remove_iterator_field(const std::string& element_id);
@@ -114,6 +118,8 @@ private:
     FieldIdCounter counter_;
     std::vector<CustomRecord> custom_;
     std::vector<IteratorRecord> iterators_;
+    // While a preset loads, the per-field refits and change handlers wait for its one final round.
+    bool loading_ = false;
 };
 
 }  // namespace velmor

@@ -232,7 +232,7 @@ Json parse_preset_import(const QByteArray& bytes) {
     };
     try {
         document = Json::parse(bytes.constBegin(), bytes.constEnd(), note_keys);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number out of range ("1E999")
         // nlohmann's text starts with its own "[json.exception.parse_error.101] " tag.
         std::string reason = e.what();
         if (const auto end_of_tag = reason.find("] ");

@@ -22,8 +22,8 @@ namespace {
 
 // Every presets-row control is 22 px high with 10 px text and radius 3.
 QString button_look(const char* colours, const char* padding, const char* hover, const char* pressed) {
-    QString style =
-        QStringLiteral("QPushButton { %1 font-size: 10px; border-radius: 3px; padding: %2; }").arg(colours, padding);
+    QString style = QStringLiteral("QPushButton { %1 font-size: 10px; border-radius: 3px; padding: %2; }")
+                        .arg(colours, padding);
     if (*hover) style += QStringLiteral(" QPushButton:hover { %1 }").arg(hover);
     if (*pressed) style += QStringLiteral(" QPushButton:pressed { %1 }").arg(pressed);
     return style;
@@ -58,19 +58,19 @@ PresetsRow::PresetsRow(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(s
     row->addWidget(preset_combo, 1);
 
     load_btn = make_button("Load",
-                           button_look("background: #2d2d2d; color: #d4d4d4; border: 1px solid #444;", "0px 8px",
-                                       "background: #3a3a3a;", "background: #1a1a1a;"),
+                           button_look("background: #2d2d2d; color: #d4d4d4; border: 1px solid #444;",
+                                       "0px 8px", "background: #3a3a3a;", "background: #1a1a1a;"),
                            this);
     save_btn = make_button("Save",
-                           button_look("background: #1a3a1a; color: #4caf50; border: 1px solid #2a5a2a;", "0px 8px",
-                                       "background: #2a4a2a;", "background: #0a1a0a;"),
+                           button_look("background: #1a3a1a; color: #4caf50; border: 1px solid #2a5a2a;",
+                                       "0px 8px", "background: #2a4a2a;", "background: #0a1a0a;"),
                            this);
     delete_btn = make_button("Delete",
-                             button_look("background: #3a1a1a; color: #cc4444; border: 1px solid #552222;", "0px 6px",
-                                         "color: #ff6666; background: #551a1a;", ""),
+                             button_look("background: #3a1a1a; color: #cc4444; border: 1px solid #552222;",
+                                         "0px 6px", "color: #ff6666; background: #551a1a;", ""),
                              this);
-    const QString share = button_look("background: #1a2a3a; color: #569cd6; border: 1px solid #2a4a6a;", "0px 6px",
-                                      "background: #2a3a4a;", "background: #0a1a2a;");
+    const QString share = button_look("background: #1a2a3a; color: #569cd6; border: 1px solid #2a4a6a;",
+                                      "0px 6px", "background: #2a3a4a;", "background: #0a1a2a;");
     export_btn = make_button("Export", share, this);
     export_btn->setToolTip("Export preset to .velmorpreset file");
     import_btn = make_button("Import", share, this);
@@ -120,7 +120,9 @@ void PresetsRow::_refresh_preset_combo() {
     preset_combo->setCurrentIndex(std::max(0, preset_combo->findText(current)));
 }
 
-void PresetsRow::select(const QString& name) { preset_combo->setCurrentIndex(std::max(0, preset_combo->findText(name))); }
+void PresetsRow::select(const QString& name) {
+    preset_combo->setCurrentIndex(std::max(0, preset_combo->findText(name)));
+}
 
 std::string PresetsRow::selected_name() const {
     return preset_combo->currentIndex() <= 0 ? std::string() : preset_combo->currentText().toStdString();
@@ -129,8 +131,8 @@ std::string PresetsRow::selected_name() const {
 void PresetsRow::save_preset() {
     bool ok = false;
     const QString name =
-        QInputDialog::getText(this, QStringLiteral("Save Preset"), QStringLiteral("Preset name:"), QLineEdit::Normal,
-                              QString(), &ok)
+        QInputDialog::getText(this, QStringLiteral("Save Preset"), QStringLiteral("Preset name:"),
+                              QLineEdit::Normal, QString(), &ok)
             .trimmed();
     if (!ok || name.isEmpty()) return;
     Json presets = _load_preset_file();
@@ -163,7 +165,8 @@ void PresetsRow::delete_preset() {
 void PresetsRow::export_preset() {
     const std::string name = selected_name();
     if (name.empty()) {
-        QMessageBox::warning(this, QStringLiteral("Export Preset"), QStringLiteral("Please select a preset to export."));
+        QMessageBox::warning(this, QStringLiteral("Export Preset"),
+                             QStringLiteral("Please select a preset to export."));
         return;
     }
     const Json presets = _load_preset_file();
@@ -178,7 +181,8 @@ void PresetsRow::export_preset() {
     } catch (const Error& e) {
         const QString reason = QString::fromStdString(e.what());
         hooks_.log(QStringLiteral("Preset export failed: ") + reason, "error");
-        QMessageBox::critical(this, QStringLiteral("Export Preset"), QStringLiteral("Could not write file:\n") + reason);
+        QMessageBox::critical(this, QStringLiteral("Export Preset"),
+                              QStringLiteral("Could not write file:\n") + reason);
     }
 }
 
@@ -193,7 +197,8 @@ void PresetsRow::import_preset() {
     } catch (const Error& e) {
         const QString reason = QString::fromStdString(e.what());
         hooks_.log(QStringLiteral("Preset import failed: ") + reason, "warning");
-        QMessageBox::critical(this, QStringLiteral("Import Error"), QStringLiteral("Could not read file:\n") + reason);
+        QMessageBox::critical(this, QStringLiteral("Import Error"),
+                              QStringLiteral("Could not read file:\n") + reason);
         return;
     }
     Json presets = _load_preset_file();
@@ -202,9 +207,10 @@ void PresetsRow::import_preset() {
         const QString shown = QString::fromStdString(name);
         last = shown;
         if (presets.contains(name) &&
-            QMessageBox::question(this, QStringLiteral("Preset exists"),
-                                  QStringLiteral("Preset \"") + shown + QStringLiteral("\" already exists. Overwrite?"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            QMessageBox::question(
+                this, QStringLiteral("Preset exists"),
+                QStringLiteral("Preset \"") + shown + QStringLiteral("\" already exists. Overwrite?"),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
             continue;
         presets[name] = preset;
     }
