@@ -252,6 +252,23 @@ private slots:
         QCOMPARE(bar->chips().at(2)->element_id(), "project");
     }
 
+    // A preset's load replaces a bar's chips in one step: one change, first place kept for an id
+    // given twice, nothing at all when the row is already as asked.
+    void set_chip_ids_replaces_the_row_at_once() {
+        const auto bar = make_bar({"date", "project"});
+        QSignalSpy changed(bar.get(), &NamingBar::changed);
+        bar->set_chip_ids({"fps", "track", "fps", "date"});
+        QCOMPARE(bar->chip_ids(), (Ids{"fps", "track", "date"}));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(bar->chips().size(), 3);
+        QCOMPARE(bar->chips().at(1)->element_id(), "track");
+        bar->set_chip_ids({"fps", "track", "date"});
+        QCOMPARE(changed.size(), 1);
+        bar->set_chip_ids({});
+        QCOMPARE(bar->chips().size(), 0);
+        QCOMPARE(changed.size(), 2);
+    }
+
     void rebuild_drops_highlight() {
         const auto bar = make_bar({"date", "project"});
         bar->set_highlighted_chip("project");

@@ -338,6 +338,11 @@ void CustomFieldsSection::load(const ConventionRecord& record) {
     const QSignalBlocker quiet_active(active);
     const QSignalBlocker quiet_inactive(inactive);
 
+    // Both bars are emptied and refilled in one step each: chip by chip, every change rebuilds
+    // the whole bar, which costs seconds for a preset of a hundred fields.
+    active->set_chip_ids({});
+    inactive->set_chip_ids({});
+
     std::vector<std::string> custom_ids, iterator_ids;
     for (const CustomRecord& f : custom_) custom_ids.push_back(f.id);
     for (const IteratorRecord& f : iterators_) iterator_ids.push_back(f.id);
@@ -355,14 +360,20 @@ void CustomFieldsSection::load(const ConventionRecord& record) {
     }
     hooks_.refit();
 
-    for (NamingBar* bar : {active, inactive}) {
-        const std::vector<std::string> ids = bar->chip_ids();
-        for (const std::string& id : ids) bar->remove_chip(id);
-    }
-    for (const std::string& id : record.active)
-        if (ELEMENT_DEFS().contains(id)) active->add_chip(id);
-    for (const std::string& id : record.inactive)
-        if (ELEMENT_DEFS().contains(id)) inactive->add_chip(id);
+    auto registered = [](const std::vector<std::string>& ids) {
+        std::vector<std::string> known;
+        for (const std::string& id : ids)
+            if (ELEMENT_DEFS().contains(id)) known.push_back(id);
+        return known;
+    };
+    const std::vector<std::string> active_ids = registered(record.active);
+    std::vector<std::string> inactive_ids;
+    // An id listed in both bars stands in the active one only: one element, one chip.
+    for (const std::string& id : registered(record.inactive))
+        if (std::find(active_ids.begin(), active_ids.end(), id) == active_ids.end())
+            inactive_ids.push_back(id);
+    active->set_chip_ids(active_ids);
+    inactive->set_chip_ids(inactive_ids);
     loading_ = false;
     hooks_.naming_changed();
 }

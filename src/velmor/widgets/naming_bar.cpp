@@ -79,6 +79,17 @@ void NamingBar::remove_chip(const std::string& element_id) {
     emit changed();
 }
 
+void NamingBar::set_chip_ids(const std::vector<std::string>& element_ids) {
+    std::vector<std::string> ids;
+    ids.reserve(element_ids.size());
+    for (const std::string& id : element_ids)
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    if (ids == _chip_ids) return;
+    _chip_ids = std::move(ids);
+    _rebuild_chips();
+    emit changed();
+}
+
 void NamingBar::set_highlighted_chip(const std::optional<std::string>& element_id) {
     for (NamingChip* chip : chips()) chip->set_highlighted(element_id && chip->element_id() == *element_id);
 }

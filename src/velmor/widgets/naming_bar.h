@@ -48,6 +48,9 @@ public:
 
     void add_chip(const std::string& element_id, int index = -1);
     void remove_chip(const std::string& element_id);
+    // Replaces the whole row at once (a preset's load): one rebuild and one `changed` instead of
+    // one per chip. An id given twice keeps its first place.
+    void set_chip_ids(const std::vector<std::string>& element_ids);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
     InsertPoint get_insert_index(const QPoint& drop_pos) const;
     // Replaces every chip with a new one, as after a change of the ids; a chip whose label
