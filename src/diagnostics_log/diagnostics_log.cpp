@@ -105,7 +105,8 @@ void trim_if_needed(const QString& path, const QByteArray& native_path) {
     // Decoding with replacement and encoding again turns undecodable bytes into U+FFFD.
     const QByteArray kept = QString::fromUtf8(data.constData() + start, data.size() - start).toUtf8();
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return;
+    // Unbuffered, so a full disk shows in write()'s count instead of a cut-short log committed.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
     if (out.write(kept) != kept.size()) {
         out.cancelWriting();
         return;

@@ -53,10 +53,15 @@ void write_text_atomically(const QString& path, const QByteArray& bytes) {
         fail(QStringLiteral("Could not write"), path,
              QStringLiteral("it is not a regular file (a named pipe, device or socket)"));
 
+    // Unbuffered, so a short write (a full disk) shows in write()'s count: Qt 6.4's QSaveFile
+    // commits a buffered file whose final flush wrote only part of it, leaving a cut-short file
+    // in place of the good one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) fail(QStringLiteral("Could not write"), path, file.errorString());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(QStringLiteral("Could not write"), path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the disk is full");
         file.cancelWriting();
         fail(QStringLiteral("Could not write"), path, reason);
     }

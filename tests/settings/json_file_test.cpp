@@ -2,11 +2,13 @@
 #include "settings/json_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "blocking_fifo.h"
 #include "common/error.h"
@@ -79,6 +81,32 @@ TEST_F(JsonFileTest, WriteFailureThrowsAndLeavesNothingHalfWritten) {
         EXPECT_NE(std::string(e.what()).find("taken.json"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(QFileInfo(tmp.filePath("taken.json")).isDir());
+}
+
+// A full disk, in a child process where files may not grow past a few bytes more than the old
+// file: the write is refused and the old file stays whole, with no temporary file left beside it.
+TEST_F(JsonFileTest, FullDiskLeavesTheOldFileWhole) {
+    const QByteArray before = "{\"kept\": true}\n";
+    write_text_atomically(path(), before);
+    const QByteArray longer(4096, 'x');
+    EXPECT_EXIT(
+        {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit;
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(before.size()) + 8;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            bool refused = false;
+            try {
+                write_text_atomically(path(), longer);
+            } catch (const Error&) {
+                refused = true;
+            }
+            const bool intact = read_bytes(path()) == before &&
+                                QDir(tmp.path()).entryList(QDir::Files) == QStringList{"presets.json"};
+            std::exit(!refused ? 1 : !intact ? 2 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(JsonFileTest, UnparseableFileIsKeptBesideBeforeOverwrite) {

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <set>
 
 #include "common/error.h"
@@ -108,30 +107,6 @@ void keep_unusable_copy(const QString& path) {
                         .toStdString());
     log(QStringLiteral("Presets file could not be read; kept a copy as ") + QDir::toNativeSeparators(copy),
         "warning");
-}
-
-// Replaces `path` through a temporary file in the same folder. Unbuffered, so a short write (a
-// full disk) shows in write()'s count: Qt 6.4's QSaveFile commits a buffered file whose flush
-// wrote only part of it, which would leave a truncated presets.json behind.
-void write_atomically(const QString& path, const QByteArray& bytes) {
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw Error(("Could not create the folder " + QDir::toNativeSeparators(folder)).toStdString());
-    auto fail = [&](const QString& reason) {
-        throw Error(("Could not write " + QDir::toNativeSeparators(path) + ": " + reason).toStdString());
-    };
-    // QSaveFile's rename would replace a FIFO or device that has the name.
-    const FileKind kind = file_kind(path);
-    if (kind == FileKind::Other || kind == FileKind::Directory) fail("it is not a regular file");
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the disk is full");
-        file.cancelWriting();
-        fail(reason);
-    }
-    if (!file.commit()) fail(file.errorString());
 }
 
 }  // namespace
@@ -272,13 +247,13 @@ Json PresetStore::load() const {
 
 void PresetStore::save(const Json& document) const {
     keep_unusable_copy(path_);
-    write_atomically(path_, preset_document_bytes(document));
+    write_text_atomically(path_, preset_document_bytes(document));
 }
 
 void write_preset_export(const QString& path, const std::string& name, const Json& preset) {
     Json document = Json::object();
     document[name] = preset;
-    write_atomically(path, preset_document_bytes(document));
+    write_text_atomically(path, preset_document_bytes(document));
 }
 
 }  // namespace velmor

@@ -401,9 +401,17 @@ void generate_report_pdf(const std::vector<LoudnessResult>& results, const QStri
     const QByteArray pdf = report_pdf_bytes(results, session_name, opts);
     // Written beside the target and renamed over it: a failed write leaves the old file alone.
     QSaveFile file(output_path);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: Qt 6.4's QSaveFile would commit a buffered file whose last flush was cut short
+    // by a full disk.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw Error(QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString()).toStdString());
-    if (file.write(pdf) != pdf.size() || !file.commit())
+    if (file.write(pdf) != pdf.size()) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : QStringLiteral("the disk is full");
+        file.cancelWriting();
+        throw Error(QStringLiteral("Cannot write %1: %2").arg(output_path, reason).toStdString());
+    }
+    if (!file.commit())
         throw Error(QStringLiteral("Cannot write %1: %2").arg(output_path, file.errorString()).toStdString());
 }
 
