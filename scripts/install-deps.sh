@@ -17,6 +17,7 @@ PACKAGES=(
   libcairo2-dev libpango1.0-dev libqpdf-dev qpdf poppler-utils
   fonts-urw-base35 fonts-noto-cjk fonts-noto-color-emoji
   openssl
+  libxxhash-dev
 )
 
 missing=()

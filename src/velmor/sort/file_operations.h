@@ -1,0 +1,109 @@
+// The file-system calls a transfer makes, behind one small interface so that tests can make any
+// one of them fail (the third copy, the second removal) on a real file system.
+//
+// Paths are the bytes the system takes as names (UTF-8 on macOS and Linux). Every call returns
+// false or nothing on failure and sets `error` to a short plain-words text ("No space left on
+// device"); none throws.
+//
+// A copy never appears half-written under its final name: `stage` writes the contents into a
+// file of the destination folder that has no name yet (or a hidden temporary name where the file
+// system cannot do that), `flush` forces it onto the storage device, `publish` gives it its final
+// name in one rename (replacing what was there), `discard` drops it. A killed process leaves the
+// destination as it was, or with the whole new file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace velmor {
+
+struct FileStatus {
+    enum class Kind { Missing, Regular, Directory, Link, Other, Unreadable };
+    Kind kind = Kind::Missing;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::uint64_t size = 0;
+
+    bool exists() const { return kind != Kind::Missing; }
+};
+
+// A file being written in its destination folder, not yet under its final name.
+struct StagedFile {
+    int fd = -1;
+    std::string folder;
+    std::string temp_path;  // "" while the file has no name (Linux O_TMPFILE)
+    std::uint64_t size = 0;
+    std::uint64_t checksum = 0;  // XXH3 64-bit of the bytes read from the source
+};
+
+class FileOperations {
+public:
+    virtual ~FileOperations() = default;
+
+    // What `path` names, following symbolic links (a dangling link is Missing).
+    virtual FileStatus status(const std::string& path) = 0;
+    // What `path` itself is, a symbolic link reported as Link.
+    virtual FileStatus link_status(const std::string& path) = 0;
+
+    // Creates `root`/`subpath` ("." is the root) with any missing folders. The root itself must
+    // exist; below it every existing component must be a real folder, never a symbolic link, so
+    // nothing is created outside the root.
+    virtual bool make_folders(const std::string& root, const std::string& subpath, std::string& error) = 0;
+
+    // Copies the contents, permission bits and access and modification times of the regular file
+    // `source` into a new staged file in `folder`, computing the XXH3 checksum of what it read.
+    virtual std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
+                                            std::string& error) = 0;
+    // Forces the staged file's data onto the storage device (the full flush where the system has
+    // one, else fsync).
+    virtual bool flush(StagedFile& staged, std::string& error) = 0;
+    // Reads the staged file back from its start: its XXH3 checksum.
+    virtual std::optional<std::uint64_t> checksum(StagedFile& staged, std::string& error) = 0;
+    // Gives the staged file the name `destination` (in its folder), replacing any file there, and
+    // closes it. On failure the staged file is still staged.
+    virtual bool publish(StagedFile& staged, const std::string& destination, std::string& error) = 0;
+    // Closes the staged file and removes any temporary name. Never fails.
+    virtual void discard(StagedFile& staged) = 0;
+
+    // rename(2): replaces `to` when it is a file. `cross_volume` is set when the system refused
+    // because the two are on different volumes.
+    virtual bool rename(const std::string& from, const std::string& to, bool& cross_volume,
+                        std::string& error) = 0;
+    // Removes the file `path`.
+    virtual bool remove(const std::string& path, std::string& error) = 0;
+    // Forces a file's data, or a folder's entries (after a rename or removal), onto the storage
+    // device.
+    virtual bool flush_path(const std::string& path, std::string& error) = 0;
+    // XXH3 checksum of a whole file.
+    virtual std::optional<std::uint64_t> checksum_file(const std::string& path, std::string& error) = 0;
+    // Bytes an unprivileged user may still write on the volume of `path` (an existing folder).
+    virtual std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) = 0;
+};
+
+// The real file system.
+class SystemFileOperations : public FileOperations {
+public:
+    FileStatus status(const std::string& path) override;
+    FileStatus link_status(const std::string& path) override;
+    bool make_folders(const std::string& root, const std::string& subpath, std::string& error) override;
+    std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
+                                    std::string& error) override;
+    bool flush(StagedFile& staged, std::string& error) override;
+    std::optional<std::uint64_t> checksum(StagedFile& staged, std::string& error) override;
+    bool publish(StagedFile& staged, const std::string& destination, std::string& error) override;
+    void discard(StagedFile& staged) override;
+    bool rename(const std::string& from, const std::string& to, bool& cross_volume,
+                std::string& error) override;
+    bool remove(const std::string& path, std::string& error) override;
+    bool flush_path(const std::string& path, std::string& error) override;
+    std::optional<std::uint64_t> checksum_file(const std::string& path, std::string& error) override;
+    std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) override;
+};
+
+// "0123456789abcdef": a checksum as the manifest and the logs write it.
+std::string checksum_text(std::uint64_t checksum);
+
+}  // namespace velmor

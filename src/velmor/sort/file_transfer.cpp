@@ -1,0 +1,333 @@
+// The transfer loop, the checks before it (existing destinations, free space) and the manifest.
+#include "velmor/sort/file_transfer.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QSaveFile>
+#include <unordered_set>
+
+#include "common/error.h"
+
+namespace velmor {
+
+namespace {
+
+std::atomic<int> running_transfers{0};
+
+std::string join_path(const std::string& folder, const std::string& name) {
+    if (!folder.empty() && folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+std::string trimmed_root(std::string root) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    return root;
+}
+
+std::string parent_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A planned subpath that stays below the root: "." or relative components, none empty, "." or
+// "..", no NUL. The planner and the tree make every subpath so; a plan from anywhere else is
+// checked here once more before anything is written.
+bool subpath_stays_inside(const std::string& subpath) {
+    if (subpath == ".") return true;
+    if (subpath.empty() || subpath.find('\0') != std::string::npos) return false;
+    std::size_t start = 0;
+    while (start <= subpath.size()) {
+        const std::size_t end = std::min(subpath.find('/', start), subpath.size());
+        const std::string_view part(subpath.data() + start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+bool same_file(const FileStatus& a, const FileStatus& b) {
+    return a.exists() && b.exists() && a.device == b.device && a.inode == b.inode;
+}
+
+QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+// One file through its steps; fills `record` and returns "" or the error text.
+class FileStep {
+public:
+    FileStep(const TransferPair& pair, bool copy, FileOperations& ops, TransferRecord& record)
+        : pair_(pair), copy_(copy), ops_(ops), record_(record) {}
+
+    // A copy, or a move across volumes: staged beside the destination, flushed, verified, named,
+    // and only then (for a move) the source removed.
+    std::string copy_then_publish(const FileStatus& source) {
+        std::string error;
+        std::optional<StagedFile> staged = ops_.stage(pair_.source, pair_.folder, error);
+        if (!staged) return error;
+        record_.size = staged->size;
+        if (!ops_.flush(*staged, error)) return discard(*staged, error);
+        const std::optional<std::uint64_t> written = ops_.checksum(*staged, error);
+        if (!written) return discard(*staged, error);
+        const FileStatus after = ops_.status(pair_.source);
+        if (*written != staged->checksum || staged->size != source.size || after.size != source.size)
+            return discard(*staged, "the copy does not match the source (it may have changed while copied)");
+        if (!ops_.publish(*staged, pair_.destination, error)) return discard(*staged, error);
+        record_.checksum = staged->checksum;
+        if (!ops_.flush_path(pair_.folder, error))
+            return "the copy is in place but could not be flushed: " + error;
+        if (copy_) return {};
+        if (!ops_.remove(pair_.source, error))
+            return "copied and verified, but the source could not be removed: " + error;
+        std::string ignored;  // the removal reaching the disk late only brings the source back
+        ops_.flush_path(parent_of(pair_.source), ignored);
+        return {};
+    }
+
+    // A move on one volume: one rename. False in `cross_volume` when the system wants a copy.
+    std::string rename_into_place(bool& cross_volume) {
+        std::string error;
+        if (!ops_.rename(pair_.source, pair_.destination, cross_volume, error)) return error;
+        // The data did not change; the new entry must reach the disk before Pro Tools looks.
+        if (!ops_.flush_path(pair_.folder, error))
+            return "moved, but the folder could not be flushed: " + error;
+        std::string ignored;
+        ops_.flush_path(parent_of(pair_.source), ignored);
+        return {};
+    }
+
+private:
+    std::string discard(StagedFile& staged, const std::string& error) {
+        ops_.discard(staged);
+        return error;
+    }
+
+    const TransferPair& pair_;
+    bool copy_;
+    FileOperations& ops_;
+    TransferRecord& record_;
+};
+
+}  // namespace
+
+std::string file_name_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<TransferPair> flatten_plan(const SortPlan& plan, const std::string& dest_root) {
+    const std::string root = trimmed_root(dest_root);
+    std::vector<TransferPair> pairs;
+    pairs.reserve(plan.file_count());
+    for (const auto& [subpath, sources] : plan.folders()) {
+        const std::string folder = subpath == "." ? root : join_path(root, subpath);
+        for (const std::string& source : sources)
+            pairs.push_back({source, subpath, folder, join_path(folder, file_name_of(source))});
+    }
+    return pairs;
+}
+
+std::size_t count_existing_destinations(const std::vector<TransferPair>& pairs, FileOperations& ops) {
+    std::unordered_set<std::string> seen;
+    std::size_t existing = 0;
+    for (const TransferPair& pair : pairs)
+        if (seen.insert(pair.destination).second && ops.link_status(pair.destination).exists()) ++existing;
+    return existing;
+}
+
+std::optional<SpaceShortage> check_free_space(const std::vector<TransferPair>& pairs,
+                                              const std::string& dest_root, bool copy, FileOperations& ops) {
+    // The destination's volume: its nearest existing folder (the root may not exist yet).
+    std::string volume = trimmed_root(dest_root);
+    while (ops.status(volume).kind != FileStatus::Kind::Directory && volume != "/" && volume != ".")
+        volume = parent_of(volume);
+    const FileStatus target = ops.status(volume);
+    std::uint64_t needed = 0;
+    for (const TransferPair& pair : pairs) {
+        const FileStatus source = ops.status(pair.source);
+        if (source.kind != FileStatus::Kind::Regular) continue;
+        if (copy || source.device != target.device) needed += source.size;
+    }
+    if (needed == 0) return std::nullopt;
+    std::string error;
+    const std::optional<std::uint64_t> available = ops.free_space(volume, error);
+    if (!available || *available >= needed) return std::nullopt;  // unknown: each file reports itself
+    return SpaceShortage{needed, *available};
+}
+
+QString byte_size_text(std::uint64_t bytes) {
+    if (bytes < 1000) return QStringLiteral("%1 bytes").arg(bytes);
+    if (bytes < 1000 * 1000) return QStringLiteral("%1 KB").arg((bytes + 500) / 1000);
+    const double mb = double(bytes) / 1e6;
+    if (mb < 1000) return QStringLiteral("%1 MB").arg(mb, 0, 'f', 1);
+    const double gb = mb / 1000;
+    if (gb < 1000) return QStringLiteral("%1 GB").arg(gb, 0, 'f', 1);
+    return QStringLiteral("%1 TB").arg(gb / 1000, 0, 'f', 1);
+}
+
+TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
+                              ConflictRule rule, FileOperations& ops,
+                              const std::function<void(int, int, const QString&)>& progress) {
+    const std::string root = trimmed_root(dest_root);
+    const int total = int(pairs.size());
+    TransferReport report;
+    report.records.reserve(pairs.size());
+    // Destinations this run has written: a move never replaces one of them.
+    std::unordered_set<std::string> placed;
+
+    for (int i = 0; i < total; ++i) {
+        const TransferPair& pair = pairs[std::size_t(i)];
+        const std::string name = file_name_of(pair.source);
+        if (progress) progress(i, total, qtext(name));
+        TransferRecord& record = report.records.emplace_back();
+        record.source = pair.source;
+        record.destination = pair.destination;
+        auto fail = [&](const std::string& error) {
+            record.outcome = TransferRecord::Outcome::Failed;
+            record.detail = error;
+            report.errors << qtext(name) + QStringLiteral(": ") + qtext(error);
+        };
+        auto skip = [&](const std::string& reason) {
+            record.outcome = TransferRecord::Outcome::Skipped;
+            record.detail = reason.empty() ? "exists at the destination" : reason;
+            report.skipped << (reason.empty() ? qtext(name) : qtext(name + " (" + reason + ")"));
+        };
+
+        if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
+            pair.folder != (pair.subpath == "." ? root : join_path(root, pair.subpath))) {
+            fail("its folder \"" + pair.subpath + "\" is not a safe path below the destination");
+            continue;
+        }
+        const FileStatus source = ops.status(pair.source);
+        record.size = source.size;
+        const FileStatus destination = ops.link_status(pair.destination);
+        if (pair.source == pair.destination || same_file(source, ops.status(pair.destination))) {
+            skip("already in place");
+            continue;
+        }
+        if (destination.exists()) {
+            if (ops.status(pair.destination).kind == FileStatus::Kind::Directory) {
+                fail("a folder of that name is in the way at the destination");
+                continue;
+            }
+            if (!copy && placed.contains(pair.destination)) {
+                skip("a file of that name was moved there earlier in this run");
+                continue;
+            }
+            if (rule == ConflictRule::Skip) {
+                skip({});
+                continue;
+            }
+        }
+        if (source.kind == FileStatus::Kind::Missing) {
+            fail("the source file is missing");
+            continue;
+        }
+        if (source.kind != FileStatus::Kind::Regular) {
+            fail(source.kind == FileStatus::Kind::Unreadable ? "the source file cannot be read"
+                                                             : "the source is not a regular file");
+            continue;
+        }
+        std::string error;
+        if (!ops.make_folders(root, pair.subpath, error)) {
+            fail(error);
+            continue;
+        }
+
+        FileStep step(pair, copy, ops, record);
+        bool renamed = false;
+        if (!copy && ops.status(pair.folder).device == source.device) {
+            bool cross_volume = false;
+            error = step.rename_into_place(cross_volume);
+            renamed = error.empty() || !cross_volume;
+        }
+        if (!renamed) error = step.copy_then_publish(source);
+        if (!error.empty()) {
+            fail(error);
+            continue;
+        }
+        record.outcome = copy ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
+        if (renamed) record.detail = "renamed on the same volume";
+        placed.insert(pair.destination);
+    }
+    return report;
+}
+
+std::string transfer_manifest_csv(const std::vector<TransferRecord>& records) {
+    auto field = [](const std::string& text) {
+        if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+        std::string quoted = "\"";
+        for (char c : text) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        return quoted + "\"";
+    };
+    auto outcome = [](TransferRecord::Outcome o) {
+        switch (o) {
+            case TransferRecord::Outcome::Copied:
+                return "copied";
+            case TransferRecord::Outcome::Moved:
+                return "moved";
+            case TransferRecord::Outcome::Skipped:
+                return "skipped";
+            case TransferRecord::Outcome::Failed:
+                return "failed";
+        }
+        return "failed";
+    };
+    std::string csv = "source,destination,size,xxh3,outcome,detail\r\n";
+    for (const TransferRecord& r : records) {
+        csv += field(r.source) + ',' + field(r.destination) + ',' + std::to_string(r.size) + ',' +
+               (r.checksum ? checksum_text(*r.checksum) : std::string()) + ',' + outcome(r.outcome) + ',' +
+               field(r.detail) + "\r\n";
+    }
+    return csv;
+}
+
+std::string write_transfer_manifest(const std::vector<TransferRecord>& records, const std::string& dest_root,
+                                    const QDateTime& when) {
+    const QString root = qtext(trimmed_root(dest_root));
+    const QString stem =
+        QStringLiteral("velmor-transfer-") + when.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString path = root + QLatin1Char('/') + stem + QStringLiteral(".csv");
+    for (int n = 2; QFile::exists(path); ++n)
+        path = root + QLatin1Char('/') + stem + QStringLiteral("-%1.csv").arg(n);
+    const std::string csv = transfer_manifest_csv(records);
+    QSaveFile file(path);
+    // Unbuffered: a buffered QSaveFile commits a file whose last flush a full disk cut short.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+        file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) || !file.commit())
+        throw Error("could not write \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    return path.toStdString();
+}
+
+FileTransferWorker::FileTransferWorker(SortPlan plan, QString dest_root, bool copy, ConflictRule on_conflict,
+                                       std::shared_ptr<FileOperations> ops)
+    : _plan(std::move(plan)),
+      _dest_root(std::move(dest_root)),
+      _copy(copy),
+      _on_conflict(on_conflict),
+      _ops(ops ? std::move(ops) : std::make_shared<SystemFileOperations>()) {
+    ++running_transfers;
+}
+
+FileTransferWorker::~FileTransferWorker() { --running_transfers; }
+
+int FileTransferWorker::running_count() { return running_transfers.load(); }
+
+void FileTransferWorker::run() {
+    const std::string root = _dest_root.toStdString();
+    const TransferReport report = transfer_files(
+        flatten_plan(_plan, root), root, _copy, _on_conflict, *_ops,
+        [this](int done, int total, const QString& name) { emit progress(done, total, name); });
+    try {
+        emit manifest_written(
+            qtext(write_transfer_manifest(report.records, root, QDateTime::currentDateTime())), QString());
+    } catch (const std::exception& e) {
+        emit manifest_written(QString(), QString::fromUtf8(e.what()));
+    }
+    emit finished(report.errors, report.skipped);
+}
+
+}  // namespace velmor

@@ -1,0 +1,383 @@
+// The transfer loop on a real file system: what lands where for copies and moves, the conflict
+// rule, files already in place, a move that must not replace its own earlier file, unsafe folders,
+// injected failures at every step (nothing lost, nothing partial), the free-space check and the
+// manifest.
+#include "velmor/sort/file_transfer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "faulty_file_operations.h"
+#include "file_bytes.h"
+
+using namespace velmor;
+using velmor::test::FaultyFileOperations;
+using Op = FaultyFileOperations::Op;
+using Outcome = TransferRecord::Outcome;
+
+namespace {
+
+class TransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        QDir(dir_.path()).mkpath("src/a");
+        QDir(dir_.path()).mkpath("src/b");
+        QDir(dir_.path()).mkpath("dest");
+    }
+
+    std::string path(const QString& relative) const { return (dir_.path() + "/" + relative).toStdString(); }
+    QByteArray bytes(const QString& relative) const { return test::read_bytes(dir_.path() + "/" + relative); }
+    bool exists(const QString& relative) const { return QFileInfo::exists(dir_.path() + "/" + relative); }
+    std::string make(const QString& relative, const QByteArray& content) {
+        QDir().mkpath(QFileInfo(dir_.path() + "/" + relative).path());
+        test::write_bytes(dir_.path() + "/" + relative, content);
+        return path(relative);
+    }
+    std::string root() const { return path("dest"); }
+
+    TransferReport run(const SortPlan& plan, bool copy, ConflictRule rule = ConflictRule::Overwrite,
+                       FileOperations* ops = nullptr) {
+        SystemFileOperations system;
+        return transfer_files(flatten_plan(plan, root()), root(), copy, rule, ops ? *ops : system);
+    }
+
+    // Files below dest whose names mark a copy that never finished.
+    QStringList leftovers() const {
+        QStringList found;
+        QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            if (QFileInfo(p).fileName().startsWith(".velmor-partial-")) found << p;
+        }
+        return found;
+    }
+
+    QTemporaryDir dir_;
+};
+
+SortPlan plan_of(std::initializer_list<std::pair<std::string, std::vector<std::string>>> folders) {
+    SortPlan plan;
+    for (const auto& [subpath, files] : folders)
+        for (const std::string& f : files) plan.folder(subpath).push_back(f);
+    return plan;
+}
+
+std::uint64_t xxh3(const QByteArray& b) { return XXH3_64bits(b.constData(), std::size_t(b.size())); }
+
+std::vector<Outcome> outcomes(const TransferReport& r) {
+    std::vector<Outcome> o;
+    for (const TransferRecord& rec : r.records) o.push_back(rec.outcome);
+    return o;
+}
+
+}  // namespace
+
+TEST_F(TransferTest, CopyLandsContentsModeAndTimes) {
+    const std::string a = make("src/a/one.wav", "first file");
+    const std::string b = make("src/b/two.wav", QByteArray(3 * 1024 * 1024 + 17, 'x'));
+    ::chmod(a.c_str(), 0640);
+    const struct timespec times[2] = {{1'600'000'000, 0}, {1'500'000'000, 250'000'000}};
+    ::utimensat(AT_FDCWD, a.c_str(), times, 0);
+
+    const TransferReport report = run(plan_of({{".", {a}}, {"Dx/EN", {b}}}), true);
+
+    EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+    EXPECT_TRUE(report.skipped.isEmpty());
+    EXPECT_EQ(bytes("dest/one.wav"), "first file");
+    EXPECT_EQ(bytes("dest/Dx/EN/two.wav"), bytes("src/b/two.wav"));
+    EXPECT_TRUE(exists("src/a/one.wav") && exists("src/b/two.wav"));  // a copy leaves the sources
+    struct stat st {};
+    ASSERT_EQ(::stat(path("dest/one.wav").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1'500'000'000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 250'000'000);
+    ASSERT_EQ(report.records.size(), 2u);
+    EXPECT_EQ(outcomes(report), (std::vector{Outcome::Copied, Outcome::Copied}));
+    EXPECT_EQ(report.records[1].destination, path("dest/Dx/EN/two.wav"));
+    EXPECT_EQ(report.records[1].size, 3u * 1024 * 1024 + 17);
+    EXPECT_EQ(report.records[1].checksum, xxh3(bytes("src/b/two.wav")));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TransferTest, SameVolumeMoveRenames) {
+    const std::string a = make("src/a/one.wav", "one");
+    struct stat before {};
+    ::stat(a.c_str(), &before);
+    const TransferReport report = run(plan_of({{"Music", {a}}}), false);
+    EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+    EXPECT_FALSE(exists("src/a/one.wav"));
+    struct stat after {};
+    ASSERT_EQ(::stat(path("dest/Music/one.wav").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);  // the same file, renamed, not copied
+    EXPECT_EQ(report.records[0].outcome, Outcome::Moved);
+}
+
+// Same names, the same file under two folders, and files already where they are planned to go.
+TEST_F(TransferTest, PlanShapesAndConflicts) {
+    struct Case {
+        const char* name;
+        bool copy;
+        ConflictRule rule;
+        bool separate_volumes;
+        std::vector<Outcome> expected;
+        QByteArray dest_x;       // contents of dest/X/take.wav afterwards ("" = absent)
+        QByteArray dest_y;       // contents of dest/Y/take.wav afterwards
+        bool sources_remain[2];  // src/a/take.wav, src/b/take.wav
+        const char* skipped;     // report.skipped joined by "|"
+    };
+    const std::vector<Case> cases = {
+        // Two files named alike into one folder: a copy with "overwrite" keeps the later one.
+        {"copy overwrite",
+         true,
+         ConflictRule::Overwrite,
+         false,
+         {Outcome::Copied, Outcome::Copied},
+         "from b",
+         "",
+         {true, true},
+         ""},
+        {"copy skip",
+         true,
+         ConflictRule::Skip,
+         false,
+         {Outcome::Copied, Outcome::Skipped},
+         "from a",
+         "",
+         {true, true},
+         "take.wav"},
+        // A move never replaces the file it moved there itself, whatever the rule.
+        {"move overwrite",
+         false,
+         ConflictRule::Overwrite,
+         false,
+         {Outcome::Moved, Outcome::Skipped},
+         "from a",
+         "",
+         {false, true},
+         "take.wav (a file of that name was moved there earlier in this run)"},
+        {"move across volumes",
+         false,
+         ConflictRule::Overwrite,
+         true,
+         {Outcome::Moved, Outcome::Skipped},
+         "from a",
+         "",
+         {false, true},
+         "take.wav (a file of that name was moved there earlier in this run)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(root())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(root()));
+        const std::string a = make("src/a/take.wav", "from a");
+        const std::string b = make("src/b/take.wav", "from b");
+        FaultyFileOperations ops;
+        ops.separate_volumes = c.separate_volumes;
+        const TransferReport report = run(plan_of({{"X", {a, b}}}), c.copy, c.rule, &ops);
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(outcomes(report), c.expected);
+        EXPECT_EQ(bytes("dest/X/take.wav"), c.dest_x);
+        EXPECT_EQ(exists("src/a/take.wav"), c.sources_remain[0]);
+        EXPECT_EQ(exists("src/b/take.wav"), c.sources_remain[1]);
+        EXPECT_EQ(report.skipped.join("|").toStdString(), c.skipped);
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+TEST_F(TransferTest, FileUnderTwoFolders) {
+    {
+        SCOPED_TRACE("copy lands in both");
+        const std::string a = make("src/a/take.wav", "take");
+        const TransferReport report = run(plan_of({{"X", {a}}, {"Y", {a}}}), true);
+        EXPECT_EQ(outcomes(report), (std::vector{Outcome::Copied, Outcome::Copied}));
+        EXPECT_EQ(bytes("dest/X/take.wav"), "take");
+        EXPECT_EQ(bytes("dest/Y/take.wav"), "take");
+    }
+    {
+        SCOPED_TRACE("move: the second finds its source gone");
+        const std::string a = make("src/a/take2.wav", "take");
+        const TransferReport report = run(plan_of({{"X", {a}}, {"Y", {a}}}), false);
+        EXPECT_EQ(outcomes(report), (std::vector{Outcome::Moved, Outcome::Failed}));
+        EXPECT_EQ(report.errors, QStringList{"take2.wav: the source file is missing"});
+        EXPECT_EQ(bytes("dest/X/take2.wav"), "take");
+        EXPECT_FALSE(exists("dest/Y/take2.wav"));
+    }
+}
+
+TEST_F(TransferTest, FilesAlreadyInPlaceAreLeftAlone) {
+    const std::string in_root = make("dest/here.wav", "already here");
+    make("src/a/linked.wav", "linked");
+    ASSERT_EQ(::link(path("src/a/linked.wav").c_str(), path("dest/linked.wav").c_str()), 0);
+    const std::string linked = path("src/a/linked.wav");
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        const TransferReport report = run(plan_of({{".", {in_root, linked}}}), copy);
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(report.skipped,
+                  (QStringList{"here.wav (already in place)", "linked.wav (already in place)"}));
+        // Copying a file onto itself must never truncate it.
+        EXPECT_EQ(bytes("dest/here.wav"), "already here");
+        EXPECT_EQ(bytes("src/a/linked.wav"), "linked");
+    }
+}
+
+TEST_F(TransferTest, UnsafeFoldersWriteNothingOutsideTheRoot) {
+    const std::string a = make("src/a/take.wav", "take");
+    QDir(dir_.path()).mkpath("outside");
+    ASSERT_EQ(::symlink(path("outside").c_str(), path("dest/link").c_str()), 0);
+    for (const char* subpath :
+         {"../escape", "/abs", "X/../../escape", "X//Y", "./X", "", "link/inner", "link"}) {
+        SCOPED_TRACE(subpath);
+        const TransferReport report = run(plan_of({{subpath, {a}}}), true);
+        ASSERT_EQ(report.errors.size(), 1);
+        EXPECT_EQ(report.records[0].outcome, Outcome::Failed);
+    }
+    EXPECT_TRUE(QDir(dir_.path() + "/outside").isEmpty());
+    EXPECT_FALSE(exists("escape"));
+    EXPECT_FALSE(exists("abs"));
+    EXPECT_TRUE(exists("src/a/take.wav"));
+}
+
+TEST_F(TransferTest, DestinationThatIsAFolderFails) {
+    const std::string a = make("src/a/take.wav", "take");
+    QDir(dir_.path()).mkpath("dest/take.wav/inner");
+    for (bool copy : {true, false}) {
+        const TransferReport report = run(plan_of({{".", {a}}}), copy);
+        EXPECT_EQ(report.errors,
+                  QStringList{"take.wav: a folder of that name is in the way at the destination"});
+        EXPECT_TRUE(QFileInfo(dir_.path() + "/dest/take.wav/inner").isDir());
+        EXPECT_EQ(bytes("src/a/take.wav"), "take");
+    }
+}
+
+// Every step of a copy, and of a move across volumes, failing once: the file is listed under the
+// failures with the step's text, its source stays whole, an older file at the destination stays as
+// it was, no partial file is left, and the next file still goes through.
+TEST_F(TransferTest, InjectedFailuresLoseNothing) {
+    struct Case {
+        Op op;
+        bool copy;
+        const char* error;  // expected error entry of the first file
+        bool first_lands;   // the first file's new contents reach the destination
+    };
+    const std::vector<Case> cases = {
+        {Op::MakeFolders, true, "one.wav: injected failure", false},
+        {Op::Stage, true, "one.wav: injected failure", false},
+        {Op::Flush, true, "one.wav: injected failure", false},
+        {Op::Checksum, true, "one.wav: injected failure", false},
+        {Op::Publish, true, "one.wav: injected failure", false},
+        {Op::FlushPath, true, "one.wav: the copy is in place but could not be flushed: injected failure",
+         true},
+        {Op::Stage, false, "one.wav: injected failure", false},
+        {Op::Flush, false, "one.wav: injected failure", false},
+        {Op::Publish, false, "one.wav: injected failure", false},
+        {Op::FlushPath, false, "one.wav: the copy is in place but could not be flushed: injected failure",
+         true},
+        {Op::Remove, false,
+         "one.wav: copied and verified, but the source could not be removed: injected failure", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.copy ? "copy, " : "move, ") + "op " + std::to_string(int(c.op)));
+        QDir(QString::fromStdString(root())).removeRecursively();
+        make("dest/X/one.wav", "old contents");
+        const std::string one = make("src/a/one.wav", "new contents");
+        const std::string two = make("src/b/two.wav", "second");
+        FaultyFileOperations ops;
+        ops.separate_volumes = true;
+        ops.fail(c.op, 1);
+        const TransferReport report =
+            run(plan_of({{"X", {one, two}}}), c.copy, ConflictRule::Overwrite, &ops);
+        EXPECT_EQ(report.errors, QStringList{c.error});
+        EXPECT_EQ(report.records[0].outcome, Outcome::Failed);
+        EXPECT_EQ(bytes("src/a/one.wav"), "new contents");  // never lost
+        EXPECT_EQ(bytes("dest/X/one.wav"), c.first_lands ? "new contents" : "old contents");
+        EXPECT_EQ(bytes("dest/X/two.wav"), "second");
+        EXPECT_EQ(exists("src/b/two.wav"), c.copy);
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(" ").toStdString();
+    }
+}
+
+TEST_F(TransferTest, CopyThatReadsBackWrongIsNotUsed) {
+    make("dest/one.wav", "old");
+    const std::string one = make("src/a/one.wav", "new");
+    FaultyFileOperations ops;
+    ops.separate_volumes = true;
+    ops.corrupt_read_back = true;
+    const TransferReport report = run(plan_of({{".", {one}}}), false, ConflictRule::Overwrite, &ops);
+    EXPECT_EQ(report.errors,
+              QStringList{"one.wav: the copy does not match the source (it may have changed while copied)"});
+    EXPECT_EQ(bytes("src/a/one.wav"), "new");
+    EXPECT_EQ(bytes("dest/one.wav"), "old");
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(TransferTest, ExistingDestinationsAndFreeSpace) {
+    const std::string a = make("src/a/take.wav", QByteArray(5000, 'a'));
+    const std::string b = make("src/b/take.wav", QByteArray(7000, 'b'));
+    make("dest/X/take.wav", "old");
+    const auto pairs = flatten_plan(plan_of({{"X", {a, b}}, {"Y", {a}}}), root() + "/");
+    EXPECT_EQ(pairs[2].destination, path("dest/Y/take.wav"));
+    SystemFileOperations system;
+    EXPECT_EQ(count_existing_destinations(pairs, system), 1u);  // each destination counted once
+
+    struct SmallDisk : test::FaultyFileOperations {
+        std::optional<std::uint64_t> free_space(const std::string&, std::string&) override { return 10000; }
+    } small;
+    const auto copy = check_free_space(pairs, root() + "/not/yet/made", true, small);
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->needed, 17000u);  // a file planned twice needs room twice
+    EXPECT_EQ(copy->available, 10000u);
+    EXPECT_FALSE(check_free_space(pairs, root(), false, small));  // renames take no room
+    small.separate_volumes = true;
+    EXPECT_EQ(check_free_space(pairs, root(), false, small).value_or(SpaceShortage{}).needed, 17000u);
+    EXPECT_FALSE(check_free_space(pairs, root(), true, system));
+}
+
+TEST(ByteSizeText, Units) {
+    const std::vector<std::pair<std::uint64_t, const char*>> cases = {
+        {0, "0 bytes"},
+        {999, "999 bytes"},
+        {1000, "1 KB"},
+        {820'400, "820 KB"},
+        {1'450'000, "1.4 MB"},
+        {2'000'000'000, "2.0 GB"},
+        {3'500'000'000'000, "3.5 TB"},
+    };
+    for (const auto& [bytes, text] : cases) EXPECT_EQ(byte_size_text(bytes).toStdString(), text) << bytes;
+}
+
+TEST_F(TransferTest, ManifestListsEveryFile) {
+    const std::string a = make("src/a/one, \"quoted\".wav", "one");
+    const std::string b = make("src/b/two.wav", "two");
+    const TransferReport report =
+        run(plan_of({{".", {a, path("src/a/gone.wav"), b}}}), true, ConflictRule::Skip);
+    const std::string csv = transfer_manifest_csv(report.records);
+    auto quoted = [](const std::string& text) {
+        std::string out = "\"";
+        for (char c : text) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+        return out + "\"";
+    };
+    EXPECT_EQ(csv, "source,destination,size,xxh3,outcome,detail\r\n" + quoted(a) + "," +
+                       quoted(path("dest/one, \"quoted\".wav")) + ",3," + checksum_text(xxh3("one")) +
+                       ",copied,\r\n" + path("src/a/gone.wav") + "," + path("dest/gone.wav") +
+                       ",0,,failed,the source file is missing\r\n" + b + "," + path("dest/two.wav") + ",3," +
+                       checksum_text(xxh3("two")) + ",copied,\r\n");
+
+    const QDateTime when(QDate(2026, 12, 16), QTime(4, 5, 6));
+    const std::string first = write_transfer_manifest(report.records, root(), when);
+    const std::string second = write_transfer_manifest(report.records, root(), when);
+    EXPECT_EQ(first, path("dest/velmor-transfer-20261216-040506.csv"));
+    EXPECT_EQ(second, path("dest/velmor-transfer-20261216-040506-2.csv"));
+    EXPECT_EQ(bytes("dest/velmor-transfer-20261216-040506.csv").toStdString(), csv);
+    EXPECT_THROW(write_transfer_manifest(report.records, path("missing/folder"), when), Error);
+}
