@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "velmor/sort/file_transfer.h"
 #include "velmor/update/update_checker.h"
 #include "velmor/widgets/naming_convention_builder.h"
 
@@ -109,6 +110,11 @@ void MainWindow::_start_update_check() {
 void MainWindow::_stop_update_check() { _update_thread.stop(UPDATE_THREAD_STOP_WAIT_MS); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // Files are being copied or moved: quitting now would leave the session closed in Pro Tools.
+    if (FileTransferWorker::running_count() > 0) {
+        event->ignore();
+        return;
+    }
     _stop_update_check();
     QMainWindow::closeEvent(event);
 }

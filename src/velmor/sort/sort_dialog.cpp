@@ -67,6 +67,9 @@ SortToFoldersDialog::SortToFoldersDialog(ProToolsLink link, InputsSource inputs,
 SortToFoldersDialog::~SortToFoldersDialog() {
     _closed = true;
     _park_scan();
+    // The dialog is not closed while files move; should it be destroyed all the same (the
+    // program torn down), the copy or move in hand finishes rather than being cut half-way.
+    if (QThread* thread = _transfer_thread.thread()) thread->wait();
 }
 
 void SortToFoldersDialog::_build_ui() {
@@ -246,6 +249,9 @@ void SortToFoldersDialog::_set_status(const QString& text, const char* color) {
 }
 
 void SortToFoldersDialog::done(int result) {
+    // While files are moving nothing closes the dialog (Escape, Cancel, the window's close button
+    // all end here); the transfer's own end closes it with acceptance.
+    if (transferring()) return;
     _closed = true;
     _park_scan();
     QDialog::done(result);

@@ -16,6 +16,7 @@
 #include <QString>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "ptsl_client/media_resolution.h"
 #include "velmor/actions/pro_tools_link.h"
 #include "velmor/naming/naming_inputs.h"
+#include "velmor/sort/file_operations.h"
 #include "velmor/sort/folder_walk.h"
 #include "velmor/sort/session_scan_worker.h"
 
@@ -41,6 +43,7 @@ namespace velmor {
 
 class FlowLayout;
 class FolderTree;
+class TransferProgressDialog;
 class UnassignedPanel;
 
 // The look of the destination and template labels: dim while unset, bright once chosen.
@@ -85,9 +88,15 @@ public:
     void _on_tree_changed();
     void _on_mode_changed();
     void _update_move_btn();
-    // The transfer button's action: copies or moves the planned files (sort_dialog_transfer.cpp).
-    // Not built yet: it does nothing.
+    // The transfer button's action (sort_dialog_transfer.cpp): the room check, the conflict
+    // question, the confirmation, for a move Pro Tools' save and close, then the worker behind a
+    // progress window. Once the worker has started the dialog cannot be closed until it ends;
+    // then it reopens the session (move), reports and closes with acceptance.
     void _do_transfer();
+    void _on_transfer_progress(int done, int total, const QString& filename);
+    void _on_transfer_done(const QStringList& errors, const QStringList& skipped);
+    // True from the worker's start until the report has been shown.
+    bool transferring() const { return _transfer_total >= 0; }
 
     // Sets the destination (and, for a template, the template) root as a choice in the folder
     // chooser would; the choosers call these.
@@ -109,6 +118,9 @@ public:
     bool _scanning = false;
     bool _closed = false;
     std::optional<QString> _mode;  // "copy" or "move"
+    QString _session_ptx;          // the session file, fetched before a move; "" for a copy
+    // The file system the checks and the transfer work on (tests give one that fails or waits).
+    std::shared_ptr<FileOperations> _file_ops = std::make_shared<SystemFileOperations>();
 
     QScrollArea* _levels_scroll = nullptr;
     QVBoxLayout* _levels_vbox = nullptr;
@@ -142,6 +154,10 @@ private:
     void _run_deferred();
     void _fill_unsorted(const std::vector<const ClipFiles*>& groups);
     void _park_scan();
+    // The Pro Tools steps before a move; false (with the log line and box shown) on a failure.
+    bool _close_session_for_move();
+    void _reopen_session_after_move();
+    void _report_transfer(const QStringList& errors, const QStringList& skipped);
 
     ProToolsLink _link;
     InputsSource _inputs;
@@ -152,6 +168,14 @@ private:
     std::optional<FolderListing> _dest_listing;
     std::optional<FolderListing> _template_listing;
     std::deque<std::function<void()>> _deferred;
+    // The running transfer: its thread, progress window, file count (-1 when none runs), mode and
+    // manifest.
+    WorkerThread _transfer_thread;
+    TransferProgressDialog* _progress = nullptr;
+    int _transfer_total = -1;
+    bool _transfer_copy = true;
+    QString _manifest_path;
+    QString _manifest_error;
 };
 
 }  // namespace velmor

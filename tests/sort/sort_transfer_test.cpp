@@ -1,0 +1,562 @@
+// The sort dialog's transfer as a user runs it, offscreen, against the in-process stand-in: copy
+// and move of the demo media, the conflict question and the confirmation (and cancelling either),
+// Pro Tools' save and close before a move and its reopen after it (both forms of the session path,
+// each command refused), the completion report with skipped and failed files, the room check, and
+// a running transfer that neither Escape, the close buttons nor a quit can interrupt. Every box
+// is the real one, answered by pressing its button.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "diagnostics_log/diagnostics_log.h"
+#include "file_bytes.h"
+#include "make_demo_session/demo_session.h"
+#include "rename_test_support.h"
+#include "velmor/main_window.h"
+#include "velmor/sort/file_transfer.h"
+#include "velmor/sort/folder_tree.h"
+#include "velmor/sort/sort_dialog.h"
+#include "velmor/sort/transfer_progress_dialog.h"
+
+using namespace velmor;
+using velmor::standin::Command;
+using velmor::standin::FaultOptions;
+using velmor::test::TestLink;
+using velmor::test::TrackSpec;
+
+namespace {
+
+NamingInputs fixed_inputs() {
+    NamingInputs inputs;
+    inputs.project_name = "MyFilm";
+    inputs.today = [] { return QDate(2025, 1, 1); };
+    return inputs;
+}
+
+// Answers each message box once, in order, by pressing the button with the given text ("Yes",
+// "Overwrite All"); "OK" (or the only button) once the answers run out. Records what each box
+// said and the progress window's labels.
+class Boxes : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QString informative;
+        QMessageBox::Icon icon;
+        QStringList buttons;
+    };
+
+    explicit Boxes(QStringList answers = {}) : answers_(std::move(answers)) {
+        connect(&timer_, &QTimer::timeout, this, &Boxes::poll);
+        timer_.start(10);
+    }
+    std::vector<Seen> seen;
+    QStringList progress_labels;  // distinct labels of the progress window, in order
+
+private:
+    void poll() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (!widget->isVisible()) continue;
+            if (auto* progress = qobject_cast<TransferProgressDialog*>(widget)) {
+                if (progress_labels.isEmpty() || progress_labels.back() != progress->labelText())
+                    progress_labels << progress->labelText();
+                continue;
+            }
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (!box || answered_.contains(box)) continue;
+            answered_ << box;
+            Seen s{box->windowTitle(), box->text(), box->informativeText(), box->icon(), {}};
+            for (QAbstractButton* b : box->buttons()) s.buttons << b->text().remove('&');
+            seen.push_back(s);
+            const QString answer = next_ < answers_.size() ? answers_[next_++] : QStringLiteral("OK");
+            QAbstractButton* press = box->buttons().value(0);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove('&') == answer) press = b;
+            press->click();
+        }
+    }
+
+    QTimer timer_;
+    QStringList answers_;
+    qsizetype next_ = 0;
+    QList<QPointer<QMessageBox>> answered_;
+};
+
+// The real file system, with a gate that holds every copy until it is opened, and a chosen free
+// space.
+class GatedFiles : public SystemFileOperations {
+public:
+    std::atomic<bool> open{true};
+    std::atomic<int> waiting{0};
+    std::optional<std::uint64_t> free_bytes;
+
+    std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
+                                    std::string& error) override {
+        ++waiting;
+        while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return SystemFileOperations::stage(source, folder, error);
+    }
+    std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) override {
+        if (free_bytes) return free_bytes;
+        return SystemFileOperations::free_space(path, error);
+    }
+};
+
+bool log_has(const QString& level, const QString& text) {
+    for (const QString& line : read_log_text().split('\n'))
+        if (line.endsWith("] [" + level + "] " + text)) return true;
+    return false;
+}
+
+// Relative paths of the files below `root`, sorted; the transfer record left out.
+QStringList files_below(const QString& root) {
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString rel = QDir(root).relativeFilePath(it.next());
+        if (!rel.startsWith("velmor-transfer-")) files << rel;
+    }
+    files.sort();
+    return files;
+}
+
+// The progress window says "Preparing…", then "<verb> <file name>\n(<i> of <total>)".
+bool progress_labels_fit(const QStringList& labels, const QString& verb, int total) {
+    const QRegularExpression line("^" + verb + " \\S+\\.wav\n\\(\\d+ of " + QString::number(total) + "\\)$");
+    for (const QString& label : labels)
+        if (label != QStringLiteral("Preparing…") && !line.match(label).hasMatch()) return false;
+    return true;
+}
+
+QStringList manifests_in(const QString& root) {
+    return QDir(root).entryList({"velmor-transfer-*.csv"}, QDir::Files);
+}
+
+}  // namespace
+
+class SortTransferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void copy_demo_media();
+    void move_demo_media_data();
+    void move_demo_media();
+    void conflict_question_and_confirmation();
+    void pro_tools_refusals_touch_nothing_data();
+    void pro_tools_refusals_touch_nothing();
+    void reopen_failure_names_the_session();
+    void failed_and_skipped_files_are_reported();
+    void not_enough_space_stops_before_anything();
+    void running_transfer_cannot_be_interrupted();
+
+private:
+    void serve_demo(const FaultOptions& faults = {}, const char* path_form = "object");
+    void serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults = {});
+    // A dialog with the track level, the destination chosen and the mode picked.
+    std::unique_ptr<SortToFoldersDialog> ready_dialog(const QString& mode);
+    QStringList session_commands();
+
+    std::unique_ptr<test::StandinHarness> harness_;
+    std::unique_ptr<QTemporaryDir> work_dir_;
+    std::unique_ptr<TestLink> link_;
+    QString dest_;
+    QString audio_;  // the session's audio folder
+};
+
+void SortTransferTest::init() {
+    harness_ = std::make_unique<test::StandinHarness>();
+    work_dir_ = std::make_unique<QTemporaryDir>();
+    dest_ = work_dir_->filePath("dest");
+    QDir().mkpath(dest_);
+}
+
+void SortTransferTest::cleanup() {
+    link_.reset();
+    if (harness_) harness_->stop();
+    work_dir_.reset();
+    harness_.reset();
+}
+
+void SortTransferTest::serve_demo(const FaultOptions& faults, const char* path_form) {
+    QString session = demo::make_demo_session(harness_->session_path()).session_file;
+    QFile file(session);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    Json doc = Json::parse(file.readAll().toStdString());
+    file.close();
+    doc["session_path_form"] = path_form;
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QByteArray::fromStdString(doc.dump(2)));
+    file.close();
+    harness_->serve(session, faults);
+    link_ = std::make_unique<TestLink>(harness_->server().address());
+    audio_ = harness_->session_path() + "/Audio Files";
+}
+
+void SortTransferTest::serve(const std::vector<TrackSpec>& tracks, const FaultOptions& faults) {
+    harness_->serve(test::write_session(harness_->session_path(), tracks), faults);
+    link_ = std::make_unique<TestLink>(harness_->server().address());
+    audio_ = harness_->session_path() + "/Audio Files";
+}
+
+std::unique_ptr<SortToFoldersDialog> SortTransferTest::ready_dialog(const QString& mode) {
+    auto inputs = fixed_inputs();
+    auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
+    dialog->show();
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000); }();
+    dialog->_add_level("track");
+    dialog->set_dest_root(dest_);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000); }();
+    QTest::mouseClick(mode == "copy" ? dialog->_copy_radio : dialog->_move_radio, Qt::LeftButton);
+    return dialog;
+}
+
+// The commands around a move that the stand-in received, in order, with their bodies.
+QStringList SortTransferTest::session_commands() {
+    QStringList names;
+    for (const standin::RequestRecord& r : harness_->server().recent_requests()) {
+        const QString name = QString::fromStdString(standin::command_label(r.command));
+        if (QStringList{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession", "CId_OpenSession"}
+                .contains(name))
+            names << name + (r.body.empty() ? QString() : " " + QString::fromStdString(r.body));
+    }
+    return names;
+}
+
+void SortTransferTest::copy_demo_media() {
+    serve_demo();
+    auto dialog = ready_dialog("copy");
+    QVERIFY(dialog->_move_btn->isEnabled());
+    const QStringList sources = files_below(audio_);
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+    QCOMPARE(boxes.seen.size(), std::size_t(2));
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Copy Files"));
+    QCOMPARE(boxes.seen[0].text, "Copy 17 audio file(s) to:\n" + dest_ +
+                                     "\n\nThe Pro Tools session is not touched.\n\nContinue?");
+    boxes.seen[0].buttons.sort();
+    QCOMPARE(boxes.seen[0].buttons, (QStringList{"Cancel", "Yes"}));
+    const QStringList manifests = manifests_in(dest_);
+    QCOMPARE(manifests.size(), 1);
+    QCOMPARE(boxes.seen[1].title, QStringLiteral("Copy Complete"));
+    QCOMPARE(boxes.seen[1].icon, QMessageBox::Information);
+    QCOMPARE(boxes.seen[1].text,
+             "Copied 17 file(s) to:\n" + dest_ + "\n\nTransfer record: " + dest_ + "/" + manifests[0]);
+    QVERIFY(log_has("INFO", "File copy complete: 17 file(s) copied."));
+    QVERIFY(log_has("INFO", "File transfer record written: " + dest_ + "/" + manifests[0]));
+    QVERIFY2(progress_labels_fit(boxes.progress_labels, "Copying", 17),
+             qPrintable(boxes.progress_labels.join("|")));
+
+    // Every file landed under its track; the sources and the session are untouched.
+    const QStringList landed = files_below(dest_);
+    QCOMPARE(landed.size(), 17);
+    QVERIFY(landed.contains("Dx/Dx_Line_01.wav"));
+    QCOMPARE(files_below(audio_), sources);
+    for (const QString& rel : landed) {
+        const QString name = QFileInfo(rel).fileName();
+        QCOMPARE(test::read_bytes(dest_ + "/" + rel), test::read_bytes(audio_ + "/" + name));
+    }
+    QCOMPARE(session_commands(), QStringList{});
+    // The record lists every file with its checksum.
+    const QStringList rows = QString::fromUtf8(test::read_bytes(dest_ + "/" + manifests[0])).split("\r\n");
+    QCOMPARE(rows.first(), QStringLiteral("source,destination,size,xxh3,outcome,detail"));
+    QCOMPARE(rows.filter(QRegularExpression(",\\d+,[0-9a-f]{16},copied,$")).size(), 17);
+}
+
+void SortTransferTest::move_demo_media_data() {
+    QTest::addColumn<QString>("form");
+    QTest::newRow("session path as an object") << "object";
+    QTest::newRow("session path as text") << "text";
+}
+
+// Pro Tools saves and closes the session, the files move, the session is reopened: it then points
+// at files missing from their old place, as Pro Tools would show missing media.
+void SortTransferTest::move_demo_media() {
+    QFETCH(QString, form);
+    serve_demo({}, form == "object" ? "object" : "text");
+    auto dialog = ready_dialog("move");
+    const QString session_file = QString::fromStdString(harness_->server().session()->file_path.string());
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+    QCOMPARE(
+        session_commands(),
+        (QStringList{"CId_GetSessionPath", "CId_SaveSession", "CId_CloseSession {\"save_on_close\":false}",
+                     "CId_OpenSession {\"session_path\":" +
+                         QString::fromStdString(Json(session_file.toStdString()).dump()) + "}"}));
+    QCOMPARE(boxes.seen.size(), std::size_t(2));
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Move Files"));
+    QCOMPARE(
+        boxes.seen[0].text,
+        "This will:\n  1. Save and CLOSE the Pro Tools session\n  2. Move 17 audio file(s)\n  3. Reopen the "
+        "session\n\nAfter reopening, Pro Tools will show a missing media dialog.\nPoint it to the "
+        "destination "
+        "root folder once — PT relinks recursively.\n\nDestination: " +
+            dest_ + "\n\nContinue?");
+    const QStringList manifests = manifests_in(dest_);
+    QCOMPARE(manifests.size(), 1);
+    QCOMPARE(boxes.seen[1].title, QStringLiteral("Move Complete"));
+    QCOMPARE(
+        boxes.seen[1].text,
+        "Moved 17 file(s) successfully.\n\nPro Tools will show a missing media dialog.\nPoint it to:\n" +
+            dest_ +
+            "\n\nIn the relink window, expand each destination folder — Pro Tools indexes files on expand "
+            "and will relink them immediately.\n\nTransfer record: " +
+            dest_ + "/" + manifests[0]);
+    QVERIFY(log_has("INFO", "File move complete: 17 file(s) moved."));
+    QVERIFY2(progress_labels_fit(boxes.progress_labels, "Moving", 17),
+             qPrintable(boxes.progress_labels.join("|")));
+
+    // Two files of the folder belong to no clip of the session and were never planned.
+    QCOMPARE(files_below(audio_), (QStringList{"Dx_Line_03_Alt.wav", "Guide_Temp.wav"}));
+    QStringList moved;
+    for (const QString& rel : files_below(dest_)) moved << QFileInfo(rel).fileName();
+    QCOMPARE(moved.size(), 17);
+    const std::optional<standin::Session> reopened = harness_->server().session();
+    QVERIFY(reopened.has_value());
+    int missing = 0;
+    for (const standin::SessionFile& f : reopened->files) {
+        const QString path = QDir(harness_->session_path()).absoluteFilePath(QString::fromStdString(f.path));
+        if (!moved.contains(QFileInfo(path).fileName())) continue;
+        QVERIFY2(!QFileInfo::exists(path), qPrintable(path));
+        ++missing;
+    }
+    QCOMPARE(missing, 17);
+}
+
+// Existing destinations bring the question; cancelling it, or the confirmation, changes nothing
+// and sends nothing to Pro Tools. "Skip All" keeps what is there; "Overwrite All" replaces it.
+void SortTransferTest::conflict_question_and_confirmation() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}, {"c"}}}});
+    QDir().mkpath(dest_ + "/Dialog");
+    test::write_bytes(dest_ + "/Dialog/a.wav", "old a");
+    test::write_bytes(dest_ + "/Dialog/b.wav", "old b");
+    test::write_bytes(audio_ + "/a.wav", "new a");
+    test::write_bytes(audio_ + "/b.wav", "new b");
+    struct Round {
+        QString mode;
+        QStringList answers;
+        QStringList titles;
+        QByteArray a_after;
+        bool accepted;
+        int existing;  // c.wav exists too once a round has copied it
+    };
+    const std::vector<Round> rounds = {
+        {"move", {"Cancel"}, {"Files Already Exist"}, "old a", false, 2},
+        {"move", {"Overwrite All", "Cancel"}, {"Files Already Exist", "Move Files"}, "old a", false, 2},
+        {"copy",
+         {"Skip All", "Yes"},
+         {"Files Already Exist", "Copy Files", "Completed with Issues"},
+         "old a",
+         true,
+         2},
+        {"copy",
+         {"Overwrite All", "Yes"},
+         {"Files Already Exist", "Copy Files", "Copy Complete"},
+         "new a",
+         true,
+         3},
+    };
+    for (const Round& round : rounds) {
+        auto dialog = ready_dialog(round.mode);
+        Boxes boxes(round.answers);
+        QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+        if (round.accepted) QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+        QTRY_COMPARE(boxes.seen.size(), std::size_t(round.titles.size()));
+        QStringList titles;
+        for (const auto& s : boxes.seen) titles << s.title;
+        QCOMPARE(titles, round.titles);
+        QCOMPARE(boxes.seen[0].text,
+                 QStringLiteral("%1 of 3 file(s) already exist in the destination.").arg(round.existing));
+        QCOMPARE(boxes.seen[0].informative,
+                 QStringLiteral("Overwrite them, or skip them and keep what's there?"));
+        QCOMPARE(boxes.seen[0].buttons.size(), 3);
+        QCOMPARE(dialog->isVisible(), !round.accepted);
+        QCOMPARE(test::read_bytes(dest_ + "/Dialog/a.wav"), round.a_after);
+        QCOMPARE(test::read_bytes(audio_ + "/a.wav"), QByteArray("new a"));
+        QCOMPARE(session_commands(), QStringList{});
+        if (titles.last() == "Completed with Issues")
+            QVERIFY(boxes.seen.back().text.startsWith(
+                "Copied 1 file(s).\n\nSkipped 2 (already present):\na.wav\nb.wav\n\nTransfer record: "));
+    }
+}
+
+void SortTransferTest::pro_tools_refusals_touch_nothing_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("log_prefix");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("session path") << int(Command::GetSessionPath) << "Could not get session path:"
+                                  << "File move aborted: could not get session path: "
+                                  << QStringList{"CId_GetSessionPath"};
+    QTest::newRow("save") << int(Command::SaveSession) << "Failed to save session:"
+                          << "File move aborted: failed to save session: "
+                          << QStringList{"CId_GetSessionPath", "CId_SaveSession"};
+    QTest::newRow("close") << int(Command::CloseSession) << "Failed to close session:"
+                           << "File move aborted: failed to close session: "
+                           << QStringList{"CId_GetSessionPath", "CId_SaveSession",
+                                          "CId_CloseSession {\"save_on_close\":false}"};
+}
+
+// Pro Tools refusing any step before the move stops it with the files untouched, the dialog open
+// and no later command sent.
+void SortTransferTest::pro_tools_refusals_touch_nothing() {
+    QFETCH(int, command);
+    QFETCH(QString, box);
+    QFETCH(QString, log_prefix);
+    QFETCH(QStringList, sent);
+    FaultOptions faults;
+    faults.error[Command(command)] = "refused by the test";
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
+    auto dialog = ready_dialog("move");
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_COMPARE(boxes.seen.size(), std::size_t(2));
+    QCOMPARE(boxes.seen[1].title, QStringLiteral("Error"));
+    QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
+    QVERIFY2(boxes.seen[1].text.startsWith(box + "\n") && boxes.seen[1].text.contains("refused by the test"),
+             qPrintable(boxes.seen[1].text));
+    const QString error = boxes.seen[1].text.mid(box.size() + 1);
+    QVERIFY(log_has("ERROR", log_prefix + error));
+    QCOMPARE(session_commands(), sent);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(QFileInfo::exists(audio_ + "/a.wav"));
+    QCOMPARE(files_below(dest_), QStringList{});
+    QCOMPARE(manifests_in(dest_), QStringList{});
+}
+
+// A failed reopen names the session file so the user can open it by hand; the report follows.
+void SortTransferTest::reopen_failure_names_the_session() {
+    FaultOptions faults;
+    faults.error[Command::OpenSession] = "no such session";
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
+    const QString session_file = QString::fromStdString(harness_->server().session()->file_path.string());
+    auto dialog = ready_dialog("move");
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.size(), std::size_t(3));
+    QCOMPARE(boxes.seen[1].title, QStringLiteral("Session Reopen Failed"));
+    QCOMPARE(boxes.seen[1].icon, QMessageBox::Warning);
+    QVERIFY(
+        boxes.seen[1].text.startsWith("Files were moved, but could not reopen the session automatically:\n"));
+    QVERIFY(boxes.seen[1].text.contains("no such session"));
+    QVERIFY(boxes.seen[1].text.endsWith("\n\nOpen it manually in Pro Tools:\n" + session_file));
+    QCOMPARE(boxes.seen[2].title, QStringLiteral("Move Complete"));
+    QVERIFY(QFileInfo::exists(dest_ + "/Dialog/a.wav"));
+}
+
+// A file planned twice (the second move finds it gone), a source removed before the run: listed
+// under "Failed:"; a file already at its destination under "Skipped"; the count excludes both.
+void SortTransferTest::failed_and_skipped_files_are_reported() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}, {"c"}}}});
+    auto dialog = ready_dialog("move");
+    // c.wav is already where it goes (same file): skipped, never replaced by itself.
+    QDir().mkpath(dest_ + "/Dialog");
+    QVERIFY(::link(QFile::encodeName(audio_ + "/c.wav").constData(),
+                   QFile::encodeName(dest_ + "/Dialog/c.wav").constData()) == 0);
+    QFile::remove(audio_ + "/b.wav");
+    Boxes boxes({"Overwrite All", "Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Completed with Issues"));
+    QCOMPARE(boxes.seen.back().icon, QMessageBox::Warning);
+    const QString manifest = dest_ + "/" + manifests_in(dest_).value(0);
+    QCOMPARE(boxes.seen.back().text,
+             "Moved 1 file(s).\n\nSkipped 1 (already present):\nc.wav (already in place)"
+             "\n\nFailed:\nb.wav: the source file is missing\n\nTransfer record: " +
+                 manifest);
+    QVERIFY(
+        log_has("WARNING",
+                "File moved completed with issues: 1 moved, 1 skipped, 1 failed: b.wav: the source file is "
+                "missing"));
+    QVERIFY(QFileInfo::exists(audio_ + "/c.wav"));
+}
+
+void SortTransferTest::not_enough_space_stops_before_anything() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
+    test::write_bytes(audio_ + "/a.wav", QByteArray(5000, 'a'));
+    auto dialog = ready_dialog("copy");
+    auto files = std::make_shared<GatedFiles>();
+    files->free_bytes = 1200;
+    dialog->_file_ops = files;
+    Boxes boxes;
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_COMPARE(boxes.seen.size(), std::size_t(1));
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Not Enough Space"));
+    QCOMPARE(boxes.seen[0].text, "The files need 5 KB at the destination, but only 1 KB is free there:\n" +
+                                     dest_ + "\n\nNothing was copied or moved.");
+    QVERIFY(log_has("WARNING", "File copy not started: 5 KB needed at the destination, 1 KB free."));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(files_below(dest_), QStringList{});
+    QCOMPARE(files->waiting.load(), 0);
+}
+
+// While files move, Escape and the close button leave the progress window up, the sort dialog
+// refuses every way of closing, the main window refuses to close and a quit is refused; when the
+// worker ends, the report shows and the dialog closes with acceptance.
+void SortTransferTest::running_transfer_cannot_be_interrupted() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
+    MainWindow window;
+    window.show();
+    auto dialog = ready_dialog("copy");
+    auto files = std::make_shared<GatedFiles>();
+    files->open = false;
+    // Should a check fail, the gate opens so the transfer can end and the dialog go.
+    const std::unique_ptr<GatedFiles, void (*)(GatedFiles*)> open_at_end(
+        files.get(), [](GatedFiles* f) { f->open = true; });
+    dialog->_file_ops = files;
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(files->waiting.load() > 0, 10000);
+    QVERIFY(dialog->transferring());
+    QCOMPARE(FileTransferWorker::running_count(), 1);
+
+    auto* progress = dialog->findChild<TransferProgressDialog*>();
+    QVERIFY(progress && progress->isVisible());
+    QCOMPARE(progress->windowTitle(), QStringLiteral("Copying Files"));
+    QCOMPARE(progress->maximum(), 2);
+    QVERIFY(progress->windowModality() == Qt::WindowModal);
+    QTest::keyClick(progress, Qt::Key_Escape);
+    QVERIFY(!progress->close());
+    QVERIFY(progress->isVisible());
+
+    QTest::keyClick(dialog.get(), Qt::Key_Escape);
+    dialog->reject();
+    QVERIFY(!dialog->close());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    QVERIFY(!quit.isAccepted());
+    QVERIFY(dialog->isVisible() && progress->isVisible());
+
+    files->open = true;
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
+    QTRY_COMPARE(FileTransferWorker::running_count(), 0);
+    QVERIFY(window.close());
+}
+
+QTEST_MAIN(SortTransferTest)
+#include "sort_transfer_test.moc"
