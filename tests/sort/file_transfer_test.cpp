@@ -16,8 +16,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "diagnostics_log/diagnostics_log.h"
 #include "faulty_file_operations.h"
 #include "file_bytes.h"
+#include "temp_env.h"
 
 using namespace velmor;
 using velmor::test::FaultyFileOperations;
@@ -62,6 +64,7 @@ protected:
         return found;
     }
 
+    test::TempSupportDir support_;  // the log lines go to a throw-away log
     QTemporaryDir dir_;
 };
 
@@ -276,8 +279,8 @@ TEST_F(TransferTest, InjectedFailuresLoseNothing) {
         {Op::Flush, true, "one.wav: injected failure", false},
         {Op::Checksum, true, "one.wav: injected failure", false},
         {Op::Publish, true, "one.wav: injected failure", false},
-        {Op::FlushPath, true, "one.wav: the copy is in place but could not be flushed: injected failure",
-         true},
+        // A copy's folder reaches the disk at the end of the run: a failure there is logged.
+        {Op::FlushPath, true, "", true},
         {Op::Stage, false, "one.wav: injected failure", false},
         {Op::Flush, false, "one.wav: injected failure", false},
         {Op::Publish, false, "one.wav: injected failure", false},
@@ -297,11 +300,16 @@ TEST_F(TransferTest, InjectedFailuresLoseNothing) {
         ops.fail(c.op, 1);
         const TransferReport report =
             run(plan_of({{"X", {one, two}}}), c.copy, ConflictRule::Overwrite, &ops);
-        EXPECT_EQ(report.errors, QStringList{c.error});
-        EXPECT_EQ(report.records[0].outcome, Outcome::Failed);
+        EXPECT_EQ(report.errors, *c.error ? QStringList{c.error} : QStringList{});
+        EXPECT_EQ(report.records[0].outcome, *c.error ? Outcome::Failed : Outcome::Copied);
         EXPECT_EQ(bytes("src/a/one.wav"), "new contents");  // never lost
         EXPECT_EQ(bytes("dest/X/one.wav"), c.first_lands ? "new contents" : "old contents");
         EXPECT_EQ(bytes("dest/X/two.wav"), "second");
+        if (!*c.error) {
+            EXPECT_TRUE(read_log_text().contains("[WARNING] File transfer: could not flush the folder \"" +
+                                                 QString::fromStdString(root()) +
+                                                 "/X\" to disk: injected failure"));
+        }
         EXPECT_EQ(exists("src/b/two.wav"), c.copy);
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(" ").toStdString();
     }

@@ -4,9 +4,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <set>
 #include <unordered_set>
 
 #include "common/error.h"
+#include "diagnostics_log/diagnostics_log.h"
 
 namespace velmor {
 
@@ -56,8 +58,10 @@ QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), qsizety
 // One file through its steps; fills `record` and returns "" or the error text.
 class FileStep {
 public:
-    FileStep(const TransferPair& pair, bool copy, FileOperations& ops, TransferRecord& record)
-        : pair_(pair), copy_(copy), ops_(ops), record_(record) {}
+    // `flush_later` collects the folders whose entries may reach the disk at the end of the run.
+    FileStep(const TransferPair& pair, bool copy, FileOperations& ops, TransferRecord& record,
+             std::set<std::string>& flush_later)
+        : pair_(pair), copy_(copy), ops_(ops), record_(record), flush_later_(flush_later) {}
 
     // A copy, or a move across volumes: staged beside the destination, flushed, verified, named,
     // and only then (for a move) the source removed.
@@ -74,13 +78,17 @@ public:
             return discard(*staged, "the copy does not match the source (it may have changed while copied)");
         if (!ops_.publish(*staged, pair_.destination, error)) return discard(*staged, error);
         record_.checksum = staged->checksum;
+        if (copy_) {
+            flush_later_.insert(pair_.folder);
+            return {};
+        }
+        // The new name must be on the disk before the source goes.
         if (!ops_.flush_path(pair_.folder, error))
             return "the copy is in place but could not be flushed: " + error;
-        if (copy_) return {};
         if (!ops_.remove(pair_.source, error))
             return "copied and verified, but the source could not be removed: " + error;
-        std::string ignored;  // the removal reaching the disk late only brings the source back
-        ops_.flush_path(parent_of(pair_.source), ignored);
+        // The removal reaching the disk late only brings the source back.
+        flush_later_.insert(parent_of(pair_.source));
         return {};
     }
 
@@ -88,11 +96,11 @@ public:
     std::string rename_into_place(bool& cross_volume) {
         std::string error;
         if (!ops_.rename(pair_.source, pair_.destination, cross_volume, error)) return error;
-        // The data did not change; the new entry must reach the disk before Pro Tools looks.
-        if (!ops_.flush_path(pair_.folder, error))
-            return "moved, but the folder could not be flushed: " + error;
-        std::string ignored;
-        ops_.flush_path(parent_of(pair_.source), ignored);
+        // The data did not change and a rename is all or nothing; both folders' entries reach the
+        // disk once, at the end of the run, before Pro Tools looks (a flush per file would make a
+        // move of thousands of files take minutes).
+        flush_later_.insert(pair_.folder);
+        flush_later_.insert(parent_of(pair_.source));
         return {};
     }
 
@@ -106,6 +114,7 @@ private:
     bool copy_;
     FileOperations& ops_;
     TransferRecord& record_;
+    std::set<std::string>& flush_later_;
 };
 
 }  // namespace
@@ -174,6 +183,7 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
     report.records.reserve(pairs.size());
     // Destinations this run has written: a move never replaces one of them.
     std::unordered_set<std::string> placed;
+    std::set<std::string> flush_later;
 
     for (int i = 0; i < total; ++i) {
         const TransferPair& pair = pairs[std::size_t(i)];
@@ -234,7 +244,7 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
             continue;
         }
 
-        FileStep step(pair, copy, ops, record);
+        FileStep step(pair, copy, ops, record, flush_later);
         bool renamed = false;
         if (!copy && ops.status(pair.folder).device == source.device) {
             bool cross_volume = false;
@@ -249,6 +259,11 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
         record.outcome = copy ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
         if (renamed) record.detail = "renamed on the same volume";
         placed.insert(pair.destination);
+    }
+    for (const std::string& folder : flush_later) {
+        std::string error;
+        if (!ops.flush_path(folder, error))
+            log("File transfer: could not flush the folder \"" + folder + "\" to disk: " + error, "warning");
     }
     return report;
 }
