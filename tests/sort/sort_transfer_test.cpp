@@ -374,6 +374,13 @@ void SortTransferTest::conflict_question_and_confirmation() {
          "new a",
          true,
          3},
+        // Everything there already: nothing copied.
+        {"copy",
+         {"Skip All", "Yes"},
+         {"Files Already Exist", "Copy Files", "Completed with Issues"},
+         "new a",
+         true,
+         3},
     };
     for (const Round& round : rounds) {
         auto dialog = ready_dialog(round.mode);
@@ -393,9 +400,13 @@ void SortTransferTest::conflict_question_and_confirmation() {
         QCOMPARE(test::read_bytes(dest_ + "/Dialog/a.wav"), round.a_after);
         QCOMPARE(test::read_bytes(audio_ + "/a.wav"), QByteArray("new a"));
         QCOMPARE(session_commands(), QStringList{});
-        if (titles.last() == "Completed with Issues")
+        if (titles.last() == "Completed with Issues" && round.existing == 2)
             QVERIFY(boxes.seen.back().text.startsWith(
                 "Copied 1 file(s).\n\nSkipped 2 (already present):\na.wav\nb.wav\n\nTransfer record: "));
+        if (titles.last() == "Completed with Issues" && round.existing == 3)
+            QVERIFY(
+                boxes.seen.back().text.startsWith("Copied 0 file(s).\n\nSkipped 3 (already "
+                                                  "present):\na.wav\nb.wav\nc.wav\n\nTransfer record: "));
     }
 }
 
