@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "file_bytes.h"
+#include "temp_env.h"
 
 namespace velmor {
 namespace {
@@ -172,6 +173,7 @@ TEST(ImportCheck, AcceptsUnknownKeysAndOddFormatsUnchanged) {
 
 class PresetStoreTest : public ::testing::Test {
 protected:
+    test::TempSupportDir support;  // the lines about kept copies go to a throw-away log
     QTemporaryDir tmp;
     PresetStore store{tmp.path()};
 
