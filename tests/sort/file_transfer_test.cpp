@@ -234,6 +234,25 @@ TEST_F(TransferTest, FilesAlreadyInPlaceAreLeftAlone) {
     }
 }
 
+// "Overwrite" replaces what stood at the destination, never a file the run is to transfer: here
+// the destination of one file is another planned file of the same name (media of another track
+// that already lives in the destination), which goes to its own folder afterwards.
+TEST_F(TransferTest, OverwriteNeverReplacesAPlannedSource) {
+    for (bool copy : {true, false}) {
+        SCOPED_TRACE(copy ? "copy" : "move");
+        QDir(QString::fromStdString(root())).removeRecursively();
+        const std::string living_there = make("dest/X/take.wav", "already in the destination");
+        const std::string other = make("src/a/take.wav", "from elsewhere");
+        const TransferReport report = run(plan_of({{"X", {other}}, {"Y", {living_there}}}), copy);
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(report.skipped,
+                  QStringList{"take.wav (the file there is one of the files being transferred)"});
+        EXPECT_EQ(bytes("dest/Y/take.wav"), "already in the destination");
+        EXPECT_EQ(bytes("src/a/take.wav"), "from elsewhere");
+        EXPECT_EQ(exists("dest/X/take.wav"), copy);
+    }
+}
+
 TEST_F(TransferTest, UnsafeFoldersWriteNothingOutsideTheRoot) {
     const std::string a = make("src/a/take.wav", "take");
     QDir(dir_.path()).mkpath("outside");

@@ -184,6 +184,13 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
     // Destinations this run has written: a move never replaces one of them.
     std::unordered_set<std::string> placed;
     std::set<std::string> flush_later;
+    // The planned sources as files (device, inode): "overwrite" is for what already stood at the
+    // destination, never for a file this run is to copy or move (another track's media of the
+    // same name living in the destination), which would lose it.
+    std::set<std::pair<dev_t, ino_t>> sources;
+    for (const TransferPair& pair : pairs)
+        if (const FileStatus s = ops.status(pair.source); s.kind == FileStatus::Kind::Regular)
+            sources.insert({s.device, s.inode});
 
     for (int i = 0; i < total; ++i) {
         const TransferPair& pair = pairs[std::size_t(i)];
@@ -226,6 +233,11 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
             }
             if (rule == ConflictRule::Skip) {
                 skip({});
+                continue;
+            }
+            if (const FileStatus there = ops.status(pair.destination);
+                sources.contains({there.device, there.inode})) {
+                skip("the file there is one of the files being transferred");
                 continue;
             }
         }
