@@ -53,18 +53,23 @@ int free_port() {
 }
 
 // Runs `act` on the next visible modal dialog of type T, polling the event loop the caller's
-// exec() runs; gives up after five seconds so a missing dialog fails the test instead of hanging.
+// exec() runs; stops looking after WAIT_FOR_DIALOG_MS (a dialog that never comes leaves no timer
+// behind; the test's own checks then fail).
+constexpr int WAIT_FOR_DIALOG_MS = 60000;
+
 template <typename T>
 void when_shown(std::function<void(T*)> act) {
     auto* timer = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, tries, act] {
+    // Measured in time, not in ticks: on a loaded machine a file dialog can take seconds to come
+    // up, and a driver that gave up early would leave it open and the test hanging.
+    auto deadline = std::make_shared<QDeadlineTimer>(WAIT_FOR_DIALOG_MS);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
         if (dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
             act(dialog);
-        } else if (++*tries > 500) {
+        } else if (deadline->hasExpired()) {
             timer->stop();
             timer->deleteLater();
         }
