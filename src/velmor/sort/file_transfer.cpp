@@ -3,12 +3,13 @@
 
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <set>
 #include <unordered_set>
 
 #include "common/error.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "settings/json_file.h"
 
 namespace velmor {
 
@@ -24,6 +25,11 @@ std::string join_path(const std::string& folder, const std::string& name) {
 std::string trimmed_root(std::string root) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     return root;
+}
+
+// Where the files planned under `subpath` go.
+std::string folder_of(const std::string& root, const std::string& subpath) {
+    return subpath == "." ? root : join_path(root, subpath);
 }
 
 std::string parent_of(const std::string& path) {
@@ -129,7 +135,7 @@ std::vector<TransferPair> flatten_plan(const SortPlan& plan, const std::string& 
     std::vector<TransferPair> pairs;
     pairs.reserve(plan.file_count());
     for (const auto& [subpath, sources] : plan.folders()) {
-        const std::string folder = subpath == "." ? root : join_path(root, subpath);
+        const std::string folder = folder_of(root, subpath);
         for (const std::string& source : sources)
             pairs.push_back({source, subpath, folder, join_path(folder, file_name_of(source))});
     }
@@ -211,19 +217,22 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
         };
 
         if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
-            pair.folder != (pair.subpath == "." ? root : join_path(root, pair.subpath))) {
+            pair.folder != folder_of(root, pair.subpath)) {
             fail("its folder \"" + pair.subpath + "\" is not a safe path below the destination");
             continue;
         }
         const FileStatus source = ops.status(pair.source);
         record.size = source.size;
-        const FileStatus destination = ops.link_status(pair.destination);
-        if (pair.source == pair.destination || same_file(source, ops.status(pair.destination))) {
+        // What stands at the destination: the name itself (a dangling link counts), and what it
+        // leads to.
+        const bool taken = ops.link_status(pair.destination).exists();
+        const FileStatus there = taken ? ops.status(pair.destination) : FileStatus{};
+        if (pair.source == pair.destination || same_file(source, there)) {
             skip("already in place");
             continue;
         }
-        if (destination.exists()) {
-            if (ops.status(pair.destination).kind == FileStatus::Kind::Directory) {
+        if (taken) {
+            if (there.kind == FileStatus::Kind::Directory) {
                 fail("a folder of that name is in the way at the destination");
                 continue;
             }
@@ -235,8 +244,7 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
                 skip({});
                 continue;
             }
-            if (const FileStatus there = ops.status(pair.destination);
-                sources.contains({there.device, there.inode})) {
+            if (sources.contains({there.device, there.inode})) {
                 skip("the file there is one of the files being transferred");
                 continue;
             }
@@ -320,12 +328,10 @@ std::string write_transfer_manifest(const std::vector<TransferRecord>& records, 
     QString path = root + QLatin1Char('/') + stem + QStringLiteral(".csv");
     for (int n = 2; QFile::exists(path); ++n)
         path = root + QLatin1Char('/') + stem + QStringLiteral("-%1.csv").arg(n);
-    const std::string csv = transfer_manifest_csv(records);
-    QSaveFile file(path);
-    // Unbuffered: a buffered QSaveFile commits a file whose last flush a full disk cut short.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
-        file.write(csv.data(), qint64(csv.size())) != qint64(csv.size()) || !file.commit())
-        throw Error("could not write \"" + path.toStdString() + "\": " + file.errorString().toStdString());
+    // The root is the user's chosen folder: a record is never the reason to create it.
+    if (!QFileInfo(root).isDir())
+        throw Error("the destination folder \"" + root.toStdString() + "\" is missing");
+    write_text_atomically(path, QByteArray::fromStdString(transfer_manifest_csv(records)));
     return path.toStdString();
 }
 

@@ -9,6 +9,7 @@
 #include "ptsl_client/ptsl_client.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
+#include "velmor/sort/session_path_reply.h"
 #include "velmor/sort/sort_dialog.h"
 #include "velmor/sort/transfer_progress_dialog.h"
 
@@ -16,26 +17,11 @@ namespace velmor {
 
 namespace {
 
-QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
 // Sends one Pro Tools command on the GUI thread, without a deadline; throws the error text.
 Json send(const ProToolsLink& link, std::string_view command, const Json& body = Json::object()) {
     const std::shared_ptr<PTSLClient> client = link.current_client ? link.current_client() : nullptr;
     if (!client) throw Error("Pro Tools is not connected.");
     return client->send_command(command, body);
-}
-
-// The session file's path from the reply: an object holding "path", or the path as text.
-QString session_path_of(const Json& reply) {
-    const auto it = reply.find("session_path");
-    if (it != reply.end()) {
-        if (it->is_string()) return utf8(it->get<std::string>());
-        if (it->is_object()) {
-            const auto path = it->find("path");
-            if (path != it->end() && path->is_string()) return utf8(path->get<std::string>());
-        }
-    }
-    return {};
 }
 
 // Asks about planned files that already exist; nothing when the user cancels.
@@ -141,7 +127,7 @@ bool SortToFoldersDialog::_close_session_for_move() {
     const Step steps[] = {
         {"File move aborted: could not get session path: ", "Could not get session path:",
          [this] {
-             _session_ptx = session_path_of(send(_link, "CId_GetSessionPath"));
+             _session_ptx = session_path_from_reply(send(_link, "CId_GetSessionPath"));
              if (_session_ptx.isEmpty()) throw Error("Empty session path returned by Pro Tools");
          }},
         {"File move aborted: failed to save session: ", "Failed to save session:",
