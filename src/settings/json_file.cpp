@@ -69,11 +69,7 @@ void write_text_atomically(const QString& path, const QByteArray& bytes) {
     if (!file.commit()) fail(QStringLiteral("Could not write"), path, file.errorString());
 }
 
-QString keep_unreadable_copy(const QString& path) {
-    // Only a regular file has contents to keep; anything else is refused by the write.
-    if (file_kind(path) != FileKind::Regular || read_json_file(path)) return {};
-    // A file that exists but cannot even be opened cannot be copied either; that is reported
-    // below, and the caller's write would fail the same way.
+QString keep_copy_aside(const QString& path) {
     const QString stem =
         path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
     QString copy = stem;
@@ -82,6 +78,14 @@ QString keep_unreadable_copy(const QString& path) {
     if (!source.copy(copy))
         fail(QStringLiteral("Could not keep a copy of the unreadable file"), path, source.errorString());
     return copy;
+}
+
+QString keep_unreadable_copy(const QString& path) {
+    // Only a regular file has contents to keep; anything else is refused by the write.
+    if (file_kind(path) != FileKind::Regular || read_json_file(path)) return {};
+    // A file that exists but cannot even be opened cannot be copied either; that is reported
+    // by the copy, and the caller's write would fail the same way.
+    return keep_copy_aside(path);
 }
 
 void write_settings_file(const QString& path, const QByteArray& bytes) {

@@ -20,6 +20,11 @@ std::optional<Json> read_json_file(const QString& path);
 // readable reason when any step fails; the old file is then left as it was.
 void write_text_atomically(const QString& path, const QByteArray& bytes);
 
+// Copies the file `path` to "<path>.unreadable-<yyyyMMdd-HHmmss>" (local time; "-2", "-3", …
+// appended when that name is taken) and returns the copy's path. Throws velmor::Error when the
+// copy cannot be made.
+QString keep_copy_aside(const QString& path);
+
 // When `path` exists but is not valid JSON, copies it to "<path>.unreadable-<yyyyMMdd-HHmmss>"
 // (local time; "-2", "-3", … appended when that name is taken) and returns the copy's path.
 // Returns an empty string when there was nothing to keep. Throws velmor::Error when the copy

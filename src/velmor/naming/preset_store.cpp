@@ -1,7 +1,6 @@
 // Preset objects to and from conventions, the checks on outside preset files, and presets.json.
 #include "velmor/naming/preset_store.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -96,15 +95,7 @@ void keep_unusable_copy(const QString& path) {
     if (file_kind(path) != FileKind::Regular) return;
     const std::optional<Json> parsed = read_json_file(path);
     if (parsed && is_store_shape(*parsed)) return;
-    const QString stem =
-        path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss");
-    QString copy = stem;
-    for (int n = 2; QFileInfo::exists(copy); ++n) copy = stem + QLatin1Char('-') + QString::number(n);
-    QFile source(path);
-    if (!source.copy(copy))
-        throw Error(("Could not keep a copy of the unreadable file " + QDir::toNativeSeparators(path) + ": " +
-                     source.errorString())
-                        .toStdString());
+    const QString copy = keep_copy_aside(path);
     log(QStringLiteral("Presets file could not be read; kept a copy as ") + QDir::toNativeSeparators(copy),
         "warning");
 }
