@@ -4,8 +4,6 @@
 #include "velmor/naming/preset_store.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +12,7 @@
 
 #include "common/error.h"
 #include "file_bytes.h"
+#include "file_size_limit.h"
 #include "temp_env.h"
 
 namespace velmor {
@@ -229,11 +228,7 @@ TEST_F(PresetStoreTest, FailedWriteReportsAndLeavesTheOldFile) {
     // A full disk, in a child process: files may not grow past the old file's size.
     EXPECT_EXIT(
         {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = rlim_t(before.size()) + 8;
-            setrlimit(RLIMIT_FSIZE, &limit);
+            test::limit_file_size(std::uint64_t(before.size()) + 8);
             bool refused = false;
             try {
                 store.save(document);

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "log_lines.h"
 #include "report_test_support.h"
 #include "temp_env.h"
 #include "velmor/report/analysis_options.h"
@@ -23,11 +24,7 @@ using namespace velmor;
 
 namespace {
 
-bool log_has(const QString& level, const QString& text) {
-    for (const QString& line : read_log_text().split('\n'))
-        if (line.endsWith("] [" + level + "] " + text)) return true;
-    return false;
-}
+using velmor::test::log_has;
 
 QStringList ticked(const AnalysisOptionsDialog& dialog) {
     QStringList keys;

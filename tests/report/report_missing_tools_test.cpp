@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "log_lines.h"
 #include "platform/resources.h"
 #include "report_test_support.h"
 #include "temp_env.h"
@@ -19,11 +20,7 @@ namespace {
 
 QTemporaryDir* g_resources = nullptr;
 
-bool log_has(const QString& level, const QString& text) {
-    for (const QString& line : read_log_text().split('\n'))
-        if (line.endsWith("] [" + level + "] " + text)) return true;
-    return false;
-}
+using velmor::test::log_has;
 
 // A link that must never be used: the checks come before any Pro Tools call.
 ProToolsLink unused_link(int& calls) {

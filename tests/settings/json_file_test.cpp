@@ -2,7 +2,6 @@
 #include "settings/json_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +12,7 @@
 #include "blocking_fifo.h"
 #include "common/error.h"
 #include "file_bytes.h"
+#include "file_size_limit.h"
 
 namespace velmor {
 namespace {
@@ -91,11 +91,7 @@ TEST_F(JsonFileTest, FullDiskLeavesTheOldFileWhole) {
     const QByteArray longer(4096, 'x');
     EXPECT_EXIT(
         {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit;
-            getrlimit(RLIMIT_FSIZE, &limit);
-            limit.rlim_cur = rlim_t(before.size()) + 8;
-            setrlimit(RLIMIT_FSIZE, &limit);
+            test::limit_file_size(std::uint64_t(before.size()) + 8);
             bool refused = false;
             try {
                 write_text_atomically(path(), longer);

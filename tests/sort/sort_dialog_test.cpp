@@ -23,8 +23,10 @@
 #include <memory>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "log_lines.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
+#include "sort_test_support.h"
 #include "temp_env.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/folder_tree.h"
@@ -36,17 +38,11 @@ using namespace velmor;
 using velmor::standin::Command;
 using velmor::standin::FaultOptions;
 using velmor::test::BoxDriver;
+using velmor::test::fixed_inputs;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-NamingInputs fixed_inputs() {
-    NamingInputs inputs;
-    inputs.project_name = "MyFilm";
-    inputs.today = [] { return QDate(2025, 1, 1); };
-    return inputs;
-}
 
 // Runs `act` on the next visible top-level widget of type T (or the open popup) that it has not
 // handled yet, polling the event loop every 10 ms while nested loops (menus, prompts) run.
@@ -184,11 +180,7 @@ void touch(const QString& path) {
     file.open(QIODevice::WriteOnly);
 }
 
-bool log_has(const QString& level, const QString& text) {
-    for (const QString& line : read_log_text().split('\n'))
-        if (line.endsWith("] [" + level + "] " + text)) return true;
-    return false;
-}
+using velmor::test::log_has;
 
 // The level chip in the palette for `id`.
 NamingChip* palette_chip(SortToFoldersDialog& dialog, const std::string& id) {

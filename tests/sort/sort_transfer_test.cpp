@@ -21,8 +21,10 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
+#include "log_lines.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
+#include "sort_test_support.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
@@ -32,17 +34,11 @@
 using namespace velmor;
 using velmor::standin::Command;
 using velmor::standin::FaultOptions;
+using velmor::test::fixed_inputs;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-NamingInputs fixed_inputs() {
-    NamingInputs inputs;
-    inputs.project_name = "MyFilm";
-    inputs.today = [] { return QDate(2025, 1, 1); };
-    return inputs;
-}
 
 // Answers each message box once, in order, by pressing the button with the given text ("Yes",
 // "Overwrite All"); "OK" (or the only button) once the answers run out. Records what each box
@@ -113,11 +109,7 @@ public:
     }
 };
 
-bool log_has(const QString& level, const QString& text) {
-    for (const QString& line : read_log_text().split('\n'))
-        if (line.endsWith("] [" + level + "] " + text)) return true;
-    return false;
-}
+using velmor::test::log_has;
 
 // Relative paths of the files below `root`, sorted; the transfer record left out.
 QStringList files_below(const QString& root) {

@@ -19,6 +19,7 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
+#include "log_lines.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
 #include "temp_env.h"
@@ -49,11 +50,7 @@ NamingInputs numbered_inputs() {
     return inputs;
 }
 
-bool log_has(const QString& level, const QString& text) {
-    for (const QString& line : read_log_text().split('\n'))
-        if (line.endsWith("] [" + level + "] " + text)) return true;
-    return false;
-}
+using velmor::test::log_has;
 
 std::string summary(const UndoEntries& undo) {
     std::string text;
