@@ -268,6 +268,145 @@ TEST(UndoRenames, CancelAndProgress) {
     EXPECT_EQ(result.restored, 2u);
 }
 
+TEST(CurrentSession, NameAndPathInEitherForm) {
+    struct Case {
+        const char* what;
+        Json name_answer;
+        Json path_answer;
+        BatchSession want;
+    };
+    const Case cases[] = {
+        {"path as an object",
+         {{"session_name", "Film"}},
+         {{"session_path", {{"path", "/Work/Film.ptx"}, {"info", Json::object()}}}},
+         {"Film", "/Work/Film.ptx"}},
+        {"path as plain text",
+         {{"session_name", "Film"}},
+         {{"session_path", "/Work/Film.ptx"}},
+         {"Film", "/Work/Film.ptx"}},
+        {"members missing", Json::object(), {{"session_path", Json::object()}}, {"", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> sent;
+        const BatchSession got = current_session([&](std::string_view command, const Json& body) {
+            sent.emplace_back(command);
+            EXPECT_EQ(body, Json::object());
+            return command == SESSION_NAME_COMMAND ? c.name_answer : c.path_answer;
+        });
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(sent, (std::vector<std::string>{"CId_GetSessionName", "CId_GetSessionPath"}));
+    }
+}
+
+// Undo runs only in the session the batch renamed in; a record without a session runs as it is.
+TEST(UndoRenamingBatch, RefusesAnotherSessionAndSendsNoRename) {
+    const BatchSession film{"Film", "/Volumes/Work/Film/Film.ptx"};
+    struct Case {
+        const char* what;
+        std::optional<BatchSession> recorded;
+        BatchSession open;
+        std::optional<Answer> session_answer;
+        std::size_t questions;
+        std::vector<std::string> sent;
+        std::optional<BatchSession> other_session;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {"same session",
+         film,
+         film,
+         std::nullopt,
+         2,
+         {"D1>d", "A1>a", "C1>c.raw"},
+         std::nullopt,
+         std::nullopt},
+        {"another session",
+         film,
+         {"Trailer", "/Volumes/Work/Trailer/Trailer.ptx"},
+         std::nullopt,
+         2,
+         {},
+         BatchSession{"Trailer", "/Volumes/Work/Trailer/Trailer.ptx"},
+         std::nullopt},
+        {"same name elsewhere",
+         film,
+         {"Film", "/Volumes/Backup/Film/Film.ptx"},
+         std::nullopt,
+         2,
+         {},
+         BatchSession{"Film", "/Volumes/Backup/Film/Film.ptx"},
+         std::nullopt},
+        {"a record from before sessions were kept",
+         std::nullopt,
+         {"Trailer", "/t.ptx"},
+         std::nullopt,
+         0,
+         {"D1>d", "A1>a", "C1>c.raw"},
+         std::nullopt,
+         std::nullopt},
+        {"the session cannot be asked for", film, film, Answer::Lost, 1, {}, std::nullopt, test::LOST_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedProTools pro_tools;
+        pro_tools.open_session = c.open;
+        pro_tools.session_answer = c.session_answer;
+        const UndoResult result = undo_renaming_batch({c.recorded, UNDO}, pro_tools.send());
+        EXPECT_EQ(pro_tools.session_questions, c.questions);
+        EXPECT_EQ(pro_tools.renames(), c.sent);
+        EXPECT_EQ(result.other_session, c.other_session);
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.total, 3u);
+    }
+}
+
+// An undo that stopped early leaves the entries it did not get to, so the next one resumes there.
+TEST(UndoRenames, WhatAnUndoThatStoppedLeavesForTheNext) {
+    struct Case {
+        const char* what;
+        std::vector<Answer> answers;
+        bool cancel_after_second;
+        std::string left;
+    };
+    const Case cases[] = {
+        {"failed at the second entry", {Answer::Ok, Answer::Error}, false, "Dx:a>A1,c.raw>C1"},
+        {"failed at the last entry after a refusal",
+         {Answer::Warning, Answer::Ok, Answer::Lost},
+         false,
+         "Dx:c.raw>C1"},
+        {"failed at the first entry", {Answer::Error}, false, "Fx:d>D1|Dx:a>A1,c.raw>C1"},
+        {"cancelled after the second entry", {}, true, "Dx:c.raw>C1"},
+        {"all done", {}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> cancel = false;
+        BatchControl control;
+        control.cancel = &cancel;
+        control.progress = [&](std::size_t index, std::size_t, const std::string&) {
+            if (c.cancel_after_second && index == 2) cancel = true;
+        };
+        ScriptedProTools pro_tools{c.answers};
+        const UndoResult result = undo_renames(UNDO, pro_tools.send(), control);
+        EXPECT_EQ(summary(entries_after(UNDO, result.done())), c.left);
+    }
+}
+
+TEST(RenameReports, OtherSession) {
+    const BatchSession film{"Film", "/Volumes/Work/Film/Film.ptx"};
+    EXPECT_EQ(other_session_text(film),
+              QString::fromUtf8("The last batch was renamed in session “Film” "
+                                "(/Volumes/Work/Film/Film.ptx). Open that session in Pro Tools to undo it."));
+    EXPECT_EQ(other_session_text({"Film", ""}),
+              QString::fromUtf8("The last batch was renamed in session “Film”. Open that session "
+                                "in Pro Tools to undo it."));
+    EXPECT_EQ(other_session_log(film, {"Trailer", "/t.ptx"}),
+              QString::fromUtf8("Undo refused: the last batch was renamed in session “Film” "
+                                "(/Volumes/Work/Film/Film.ptx), but Pro Tools has session “Trailer” "
+                                "(/t.ptx) open."));
+}
+
 TEST(RenameReports, ApplyDone) {
     struct Case {
         const char* what;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,13 +61,18 @@ inline const char* const LOST_TEXT =
     "UNAVAILABLE: failed to connect to all addresses; last error: UNKNOWN: ipv4:127.0.0.1:31416: "
     "Failed to connect to remote host: Connection refused";
 
-// Answers the n-th command with answers[n] (Ok past the table's end) and records what was sent.
+// Answers the n-th rename with answers[n] (Ok past the table's end) and records what was sent.
+// The session questions of a batch are answered apart, from `open_session` (or with
+// `session_answer` when set), and counted in `session_questions`.
 struct ScriptedProTools {
     explicit ScriptedProTools(std::vector<Answer> answers = {}) : answers(std::move(answers)) {}
 
     std::vector<Answer> answers;
     std::vector<std::string> commands;
     std::vector<Json> bodies;
+    BatchSession open_session{"Film", "/Volumes/Work/Film/Film.ptx"};
+    std::optional<Answer> session_answer;
+    std::size_t session_questions = 0;
 
     // "clip_name>new_name" of every command sent, in order.
     std::vector<std::string> renames() const {
@@ -79,21 +85,31 @@ struct ScriptedProTools {
 
     SendCommand send() {
         return [this](std::string_view command, const Json& body) -> Json {
+            if (command == SESSION_NAME_COMMAND || command == SESSION_PATH_COMMAND) {
+                ++session_questions;
+                if (session_answer) answer(*session_answer);
+                if (command == SESSION_NAME_COMMAND) return Json{{"session_name", open_session.name}};
+                return Json{{"session_path", {{"path", open_session.path}, {"info", Json::object()}}}};
+            }
             const std::size_t n = commands.size();
             commands.emplace_back(command);
             bodies.push_back(body);
-            switch (n < answers.size() ? answers[n] : Answer::Ok) {
-                case Answer::Ok:
-                    return Json::object();
-                case Answer::Warning:
-                    return Json{{"_ptsl_warnings", Json::array({"PT_ClipAdjacentToFade"})}};
-                case Answer::Error:
-                    throw Error(PTSL_ERROR_TEXT);
-                case Answer::Lost:
-                    throw Error(LOST_TEXT);
-            }
-            return Json::object();
+            return answer(n < answers.size() ? answers[n] : Answer::Ok);
         };
+    }
+
+    static Json answer(Answer kind) {
+        switch (kind) {
+            case Answer::Ok:
+                return Json::object();
+            case Answer::Warning:
+                return Json{{"_ptsl_warnings", Json::array({"PT_ClipAdjacentToFade"})}};
+            case Answer::Error:
+                throw Error(PTSL_ERROR_TEXT);
+            case Answer::Lost:
+                throw Error(LOST_TEXT);
+        }
+        return Json::object();
     }
 };
 

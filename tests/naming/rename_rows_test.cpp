@@ -140,6 +140,37 @@ TEST(RenameRows, OriginalNameWarningText) {
     EXPECT_EQ(joined_names({"", "b"}), QStringLiteral(", b"));
 }
 
+TEST(RenameRows, HandEditsProToolsWouldRefuse) {
+    struct Case {
+        const char* what;
+        QString name;
+        QString refusal;  // empty: taken
+    };
+    const QString empty = QStringLiteral("Name not changed: a clip name cannot be empty.");
+    const QString slash = QStringLiteral("Name not changed: a clip name cannot contain “/”.");
+    const QString colon = QStringLiteral("Name not changed: a clip name cannot contain “:”.");
+    const QString control = QStringLiteral(
+        "Name not changed: a clip name cannot contain control characters (such as a tab or a line break).");
+    const Case cases[] = {
+        {"plain", "Dx_c01", ""},
+        {"blanks inside, non-ASCII and punctuation", QString::fromUtf8("Szene 1 – Übergang (v2).b"), ""},
+        {"empty", "", empty},
+        {"only blanks", "   ", empty},
+        {"only a no-break space and a tab", QString::fromUtf8("\u00a0\t"), empty},
+        {"slash", "Dx/c01", slash},
+        {"colon", "Dx:c01", colon},
+        {"NUL", QString(QChar(0)) + "x", control},
+        {"tab", "Dx\tc01", control},
+        {"line feed", "Dx\nc01", control},
+        {"unit separator", QString("Dx") + QChar(0x1f), control},
+        {"delete", QString("Dx") + QChar(0x7f), control},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(hand_edit_refusal(c.name), c.refusal);
+    }
+}
+
 TEST(RenameRows, PreviewFailureTexts) {
     struct Case {
         const char* error;

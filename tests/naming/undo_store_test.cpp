@@ -79,6 +79,36 @@ TEST_F(UndoStoreTest, FileBytesAndReadBack) {
     EXPECT_EQ(store.read(), UndoEntries{});
 }
 
+const BatchSession FILM{"Film \"Final\"", "/Volumes/Work/Film/Film.ptx"};
+
+// The session comes first, as an object: no track's value is one.
+TEST_F(UndoStoreTest, FileWithItsSessionAndReadBack) {
+    store.write({{"Dx", {{"Line_01", "Dx_01"}}}}, FILM);
+    EXPECT_EQ(undo_file(), QByteArray(R"({
+  "velmor_session": {
+    "name": "Film \"Final\"",
+    "path": "/Volumes/Work/Film/Film.ptx"
+  },
+  "Dx": [
+    {
+      "raw_name": "Line_01",
+      "new_name": "Dx_01"
+    }
+  ]
+})"));
+    EXPECT_EQ(store.read_record(), (UndoRecord{FILM, {{"Dx", {{"Line_01", "Dx_01"}}}}}));
+    EXPECT_EQ(summary(*store.read()), "Dx:Line_01>Dx_01");
+
+    // A file written before sessions were recorded still reads, as a record without one.
+    write_bytes(store.file_path(), TWO_TRACKS_FILE);
+    EXPECT_EQ(store.read_record(), (UndoRecord{std::nullopt, TWO_TRACKS}));
+
+    // A track that bears the session's key keeps its renames; the record then has no session.
+    const UndoEntries odd = {{"velmor_session", {{"a", "A1"}}}};
+    store.write(odd, FILM);
+    EXPECT_EQ(store.read_record(), (UndoRecord{std::nullopt, odd}));
+}
+
 TEST_F(UndoStoreTest, ReadGivesNothingForAnythingButAnUndoFile) {
     struct Case {
         const char* what;
@@ -93,6 +123,10 @@ TEST_F(UndoStoreTest, ReadGivesNothingForAnythingButAnUndoFile) {
         {"track not a list", QByteArray(R"({"Dx": "a"})"), std::nullopt},
         {"entry without new_name", QByteArray(R"({"Dx": [{"raw_name": "a"}]})"), std::nullopt},
         {"name not a text", QByteArray(R"({"Dx": [{"raw_name": 1, "new_name": "A"}]})"), std::nullopt},
+        {"session without its path", QByteArray(R"({"velmor_session": {"name": "Film"}, "Dx": []})"),
+         std::nullopt},
+        {"session and tracks", QByteArray(R"({"velmor_session": {"name": "F", "path": "/f"}, "Dx": []})"),
+         "Dx:"},
         {"empty object", QByteArray("{}"), ""},
         {"compact, keys kept in file order",
          QByteArray(R"({"Zx":[{"new_name":"Z1","raw_name":"z"}],"Ax":[{"raw_name":"a","new_name":"A1"}]})"),
@@ -130,9 +164,18 @@ TEST_F(UndoStoreTest, JournalLines) {
               QByteArray("{\"track\":\"Dx\",\"raw_name\":\"a\",\"new_name\":\"A1\"}\n"
                          "{\"track\":\"Fx\",\"raw_name\":\"d\\n\\\"\",\"new_name\":\"D\xC3\xA9\"}\n"));
 
-    // A new batch starts an empty journal.
+    // A new batch starts an empty journal; the session it renames in comes first.
     { RenameJournal journal = store.start_journal(); }
     EXPECT_EQ(read_bytes(store.journal_path()), QByteArray());
+    {
+        RenameJournal journal = store.start_journal(FILM);
+        journal.append("Dx", {"a", "A1"});
+    }
+    EXPECT_EQ(read_bytes(store.journal_path()),
+              QByteArray("{\"velmor_session\":{\"name\":\"Film \\\"Final\\\"\",\"path\":\"/Volumes/Work/"
+                         "Film/Film.ptx\"}}\n{\"track\":\"Dx\",\"raw_name\":\"a\",\"new_name\":\"A1\"}\n"));
+    const UndoRecord read = read_journal_record(read_bytes(store.journal_path()).toStdString());
+    EXPECT_EQ(read, (UndoRecord{FILM, {{"Dx", {{"a", "A1"}}}}}));
 }
 
 TEST(RenameJournalText, Reading) {
@@ -192,13 +235,43 @@ TEST_F(UndoStoreTest, RecoverCompletesAnInterruptedJournal) {
     EXPECT_FALSE(store.recover());
 }
 
+// A batch that died before its first rename renamed nothing: the batch before it stays undoable.
 TEST_F(UndoStoreTest, RecoverOfABatchKilledBeforeItsFirstRename) {
-    write_bytes(store.file_path(), "{\"Old\": []}");
-    { RenameJournal journal = store.start_journal(); }
+    struct Case {
+        const char* what;
+        std::optional<BatchSession> session;  // the journal's session line
+        std::optional<QByteArray> before;     // the undo file before; nullopt: none
+        QByteArray after;
+    };
+    const QByteArray old_record = bytes_of(undo_file_text({{"Old", {{"o", "O1"}}}}, FILM));
+    const Case cases[] = {
+        {"empty journal", std::nullopt, old_record, old_record},
+        {"only the session line", FILM, old_record, old_record},
+        {"no earlier record", FILM, std::nullopt, "{}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(store.file_path());
+        if (c.before) write_bytes(store.file_path(), *c.before);
+        { RenameJournal journal = store.start_journal(c.session); }
+        const std::optional<RecoveredBatch> recovered = store.recover();
+        ASSERT_TRUE(recovered);
+        EXPECT_EQ(recovered->count, 0u);
+        EXPECT_EQ(recovered->session, c.session);
+        EXPECT_EQ(undo_file(), c.after);
+        EXPECT_FALSE(journal_exists());
+    }
+}
+
+TEST_F(UndoStoreTest, RecoveredBatchKeepsItsSession) {
+    {
+        RenameJournal journal = store.start_journal(FILM);
+        journal.append("Dx", {"a", "A1"});
+    }
     const std::optional<RecoveredBatch> recovered = store.recover();
     ASSERT_TRUE(recovered);
-    EXPECT_EQ(recovered->count, 0u);
-    EXPECT_EQ(undo_file(), QByteArray("{}"));
+    EXPECT_EQ(recovered->session, FILM);
+    EXPECT_EQ(store.read_record(), (UndoRecord{FILM, {{"Dx", {{"a", "A1"}}}}}));
 }
 
 TEST_F(UndoStoreTest, RecoverKeepsTheJournalWhenTheUndoFileCannotBeWritten) {
@@ -221,45 +294,68 @@ RenameRows five_rows() {
             track_rows("Fx", {{"d", "d", "D1"}, {"e", "e", "E1"}})};
 }
 
-TEST_F(UndoStoreTest, ApplyWritesTheUndoFileHoweverTheBatchEnds) {
+// The renames made are recorded with the session however the batch ends; a batch that renamed
+// nothing (an error or a lost link at its first rename, every rename refused or skipped, the
+// session or the journal out of reach) leaves the batch before it undoable.
+TEST_F(UndoStoreTest, ApplyRecordsItsRenamesOrKeepsTheRecordBefore) {
     struct Case {
         const char* what;
         std::vector<Answer> answers;
         bool all_skipped;
-        std::string undo;
+        std::string undo;  // "": nothing renamed, the record before stays
+        std::size_t sent;  // renames sent
+        std::optional<Answer> session_answer = std::nullopt;
+        bool journal_blocked = false;
     };
     const Case cases[] = {
-        {"all renamed", {}, false, "Dx:a>A1,b>B1,c>C1|Fx:d>D1,e>E1"},
-        {"one refused", {Answer::Ok, Answer::Warning}, false, "Dx:a>A1,c>C1|Fx:d>D1,e>E1"},
+        {"all renamed", {}, false, "Dx:a>A1,b>B1,c>C1|Fx:d>D1,e>E1", 5},
+        {"one refused", {Answer::Ok, Answer::Warning}, false, "Dx:a>A1,c>C1|Fx:d>D1,e>E1", 5},
         {"stopped by an error",
          {Answer::Ok, Answer::Ok, Answer::Ok, Answer::Error},
          false,
-         "Dx:a>A1,b>B1,c>C1"},
-        {"all skipped", {}, true, ""},
+         "Dx:a>A1,b>B1,c>C1",
+         4},
+        {"an error at the first rename", {Answer::Error}, false, "", 1},
+        {"Pro Tools lost at the first rename", {Answer::Lost}, false, "", 1},
+        {"every rename refused", std::vector<Answer>(5, Answer::Warning), false, "", 5},
+        {"all skipped", {}, true, "", 0},
+        {"the session cannot be asked for", {}, false, "", 0, Answer::Lost},
+        {"the journal cannot start", {}, false, "", 0, std::nullopt, true},
     };
+    const UndoEntries before = {{"Old", {{"o", "O1"}}}};
+    const BatchSession before_session{"Earlier", "/Volumes/Work/Earlier/Earlier.ptx"};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        write_bytes(store.file_path(), "{\"Old\": []}");
+        store.write(before, before_session);
+        if (c.journal_blocked) ASSERT_TRUE(QDir(tmp.path()).mkdir("undo_state.journal"));
         RenameRows rows = five_rows();
         for (TrackRows& track : rows)
             for (RenameRow& row : track.rows) row.skipped = c.all_skipped;
         ScriptedProTools pro_tools{c.answers};
+        pro_tools.session_answer = c.session_answer;
         const ApplyResult result = apply_renaming_batch(rows, pro_tools.send(), store);
         EXPECT_EQ(summary(result.undo), c.undo);
-        EXPECT_EQ(undo_file(), bytes_of(undo_file_text(result.undo)));
+        EXPECT_EQ(pro_tools.commands.size(), c.sent);
+        // Nothing to rename, nothing asked; a failing question ends the asking.
+        EXPECT_EQ(pro_tools.session_questions, c.all_skipped ? 0u : c.session_answer ? 1u : 2u);
+        if (c.undo.empty())
+            EXPECT_EQ(store.read_record(), (UndoRecord{before_session, before}));
+        else
+            EXPECT_EQ(undo_file(), bytes_of(undo_file_text(result.undo, pro_tools.open_session)));
         EXPECT_FALSE(result.undo_file_error);
+        if (c.journal_blocked) {
+            ASSERT_TRUE(result.failure());
+            EXPECT_NE(result.failure()->find("Could not start the rename record"), std::string::npos)
+                << *result.failure();
+            ASSERT_TRUE(QDir(tmp.path()).rmdir("undo_state.journal"));
+        }
         EXPECT_FALSE(journal_exists());
     }
-}
 
-TEST_F(UndoStoreTest, ApplyStopsBeforeItsFirstRenameWhenTheJournalCannotStart) {
-    ASSERT_TRUE(QDir(tmp.path()).mkdir("undo_state.journal"));
-    ScriptedProTools pro_tools;
-    const ApplyResult result = apply_renaming_batch(five_rows(), pro_tools.send(), store);
-    EXPECT_TRUE(pro_tools.commands.empty());
-    ASSERT_TRUE(result.failure());
-    EXPECT_NE(result.failure()->find("Could not start the rename record"), std::string::npos)
-        << *result.failure();
+    // With no record before, a batch that renamed nothing writes the empty object.
+    QFile::remove(store.file_path());
+    ScriptedProTools pro_tools{{Answer::Error}};
+    apply_renaming_batch(five_rows(), pro_tools.send(), store);
     EXPECT_EQ(undo_file(), QByteArray("{}"));
 }
 
@@ -287,11 +383,13 @@ TEST_F(UndoStoreDeathTest, KilledMidBatchTheNextStartRecoversExactlyTheRenamesMa
     EXPECT_EXIT(
         {
             int calls = 0;
+            ScriptedProTools pro_tools;
+            const SendCommand scripted = pro_tools.send();
             apply_renaming_batch(
                 five_rows(),
-                [&](std::string_view, const Json&) -> Json {
-                    if (++calls == 4) raise(SIGKILL);
-                    return Json::object();
+                [&](std::string_view command, const Json& body) -> Json {
+                    if (command == RENAME_COMMAND && ++calls == 4) raise(SIGKILL);
+                    return scripted(command, body);
                 },
                 store);
         },
@@ -301,7 +399,8 @@ TEST_F(UndoStoreDeathTest, KilledMidBatchTheNextStartRecoversExactlyTheRenamesMa
     const std::optional<RecoveredBatch> recovered = store.recover();
     ASSERT_TRUE(recovered);
     EXPECT_EQ(recovered->count, 3u);
-    EXPECT_EQ(undo_file(), bytes_of(undo_file_text({{"Dx", {{"a", "A1"}, {"b", "B1"}, {"c", "C1"}}}})));
+    EXPECT_EQ(undo_file(), bytes_of(undo_file_text({{"Dx", {{"a", "A1"}, {"b", "B1"}, {"c", "C1"}}}},
+                                                   ScriptedProTools().open_session)));
     EXPECT_FALSE(journal_exists());
 }
 
@@ -323,17 +422,21 @@ TEST_F(UndoStoreDeathTest, JournalWriteFailureStopsBeforeTheNextRename) {
         {
             signal(SIGXFSZ, SIG_IGN);
             int calls = 0;
+            ScriptedProTools pro_tools;
+            const SendCommand scripted = pro_tools.send();
             const ApplyResult result = apply_renaming_batch(
                 rows,
-                [&](std::string_view, const Json&) -> Json {
-                    if (++calls == 2) {
-                        const rlim_t line = rlim_t(QFileInfo(store.journal_path()).size());
+                [&](std::string_view command, const Json& body) -> Json {
+                    if (command == RENAME_COMMAND && ++calls == 2) {
+                        // Room for half the next line: the session line and the first rename
+                        // are on disk, the second rename's line holds the long track name.
+                        const rlim_t written = rlim_t(QFileInfo(store.journal_path()).size());
                         struct rlimit limit;
                         getrlimit(RLIMIT_FSIZE, &limit);
-                        limit.rlim_cur = 2 * line - 1;
+                        limit.rlim_cur = written + rlim_t(track.size() / 2);
                         setrlimit(RLIMIT_FSIZE, &limit);
                     }
-                    return Json::object();
+                    return scripted(command, body);
                 },
                 store);
             CHILD_CHECK(calls == 2);

@@ -24,6 +24,19 @@ std::optional<std::string> send_rename(const SendCommand& send, std::string_view
     }
 }
 
+// "“Film” (/Volumes/Work/Film/Film.ptx)"; without a path, the name alone.
+QString session_label(const BatchSession& session) {
+    QString text = QStringLiteral("“") + QString::fromStdString(session.name) + QStringLiteral("”");
+    if (!session.path.empty()) text += QStringLiteral(" (") + QString::fromStdString(session.path) + ")";
+    return text;
+}
+
+std::string text_or_empty(const Json& answer, const char* key) {
+    if (!answer.is_object()) return {};
+    const auto it = answer.find(key);
+    return it != answer.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 QString count_text(std::size_t n) { return QString::number(qulonglong(n)); }
 
 // Thousands grouped with commas whatever the system's language: "5,000".
@@ -39,6 +52,16 @@ Json rename_command_body(std::string_view clip_name, std::string_view new_name) 
     body["new_name"] = new_name;
     body["rename_file"] = true;
     return body;
+}
+
+BatchSession current_session(const SendCommand& send) {
+    BatchSession session;
+    session.name = text_or_empty(send(SESSION_NAME_COMMAND, Json::object()), "session_name");
+    const Json answer = send(SESSION_PATH_COMMAND, Json::object());
+    const auto path = answer.is_object() ? answer.find("session_path") : answer.end();
+    if (answer.is_object() && path != answer.end())
+        session.path = path->is_string() ? path->get<std::string>() : text_or_empty(*path, "path");
+    return session;
 }
 
 ApplyResult apply_renames(const RenameRows& rows, const SendCommand& send, const RecordRename& record,
@@ -80,14 +103,18 @@ ApplyResult apply_renames(const RenameRows& rows, const SendCommand& send, const
 ApplyResult apply_renaming_batch(const RenameRows& rows, const SendCommand& send, const UndoStore& store,
                                  const BatchControl& control) {
     ApplyResult result;
+    result.total = count_renames(rows);
+    std::optional<BatchSession> session;
     std::optional<RenameJournal> journal;
-    try {
-        journal.emplace(store.start_journal());
-    } catch (const std::exception& e) {
-        result.total = count_renames(rows);
-        result.error = e.what();
+    if (result.total > 0) {
+        try {
+            session = current_session(send);
+            journal.emplace(store.start_journal(session));
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
     }
-    if (journal) {
+    if (!result.error) {
         result = apply_renames(
             rows, send,
             [&journal](const std::string& track, const UndoEntry& entry) { journal->append(track, entry); },
@@ -95,7 +122,7 @@ ApplyResult apply_renaming_batch(const RenameRows& rows, const SendCommand& send
         journal.reset();
     }
     try {
-        store.finish_batch(result.undo);
+        store.finish_batch(result.undo, session);
     } catch (const std::exception& e) {
         result.undo_file_error = e.what();
     }
@@ -123,6 +150,38 @@ UndoResult undo_renames(const UndoEntries& undo, const SendCommand& send, const 
         }
     }
     return result;
+}
+
+UndoResult undo_renaming_batch(const UndoRecord& record, const SendCommand& send,
+                               const BatchControl& control) {
+    if (record.session) {
+        UndoResult result;
+        result.total = undo_entry_count(record.undo);
+        try {
+            BatchSession open = current_session(send);
+            if (open != *record.session) {
+                result.other_session = std::move(open);
+                return result;
+            }
+        } catch (const std::exception& e) {
+            result.error = e.what();
+            return result;
+        }
+    }
+    return undo_renames(record.undo, send, control);
+}
+
+UndoEntries entries_after(const UndoEntries& undo, std::size_t done) {
+    UndoEntries rest;
+    for (const TrackUndo& track : undo)
+        for (const UndoEntry& entry : track.entries) {
+            if (done > 0) {
+                --done;
+                continue;
+            }
+            add_undo_entry(rest, track.track, entry);
+        }
+    return rest;
 }
 
 DoneReport apply_done_report(const ApplyResult& result) {
@@ -190,6 +249,16 @@ FailureTexts undo_failure_texts() {
     texts.error_title = QStringLiteral("Undo Error");
     texts.connection_test = ConnectionTest::ExactCase;
     return texts;
+}
+
+QString other_session_text(const BatchSession& batch) {
+    return QStringLiteral("The last batch was renamed in session ") + session_label(batch) +
+           QStringLiteral(". Open that session in Pro Tools to undo it.");
+}
+
+QString other_session_log(const BatchSession& batch, const BatchSession& open) {
+    return QStringLiteral("Undo refused: the last batch was renamed in session ") + session_label(batch) +
+           QStringLiteral(", but Pro Tools has session ") + session_label(open) + QStringLiteral(" open.");
 }
 
 QString apply_progress_text(std::size_t index, std::size_t total) {

@@ -31,6 +31,13 @@ namespace velmor {
 using SendCommand = std::function<Json(std::string_view command_name, const Json& body)>;
 
 inline constexpr std::string_view RENAME_COMMAND = "CId_RenameTargetClip";
+inline constexpr std::string_view SESSION_NAME_COMMAND = "CId_GetSessionName";
+inline constexpr std::string_view SESSION_PATH_COMMAND = "CId_GetSessionPath";
+
+// The session Pro Tools has open: "session_name" of CId_GetSessionName and the path of
+// CId_GetSessionPath (an object's "path", or the plain text older versions answer). A member
+// missing from an answer is taken as "". Throws what `send` throws.
+BatchSession current_session(const SendCommand& send);
 
 // {"clip_name": clip_name, "new_name": new_name, "rename_file": true}: renames the clip and its
 // audio file.
@@ -68,11 +75,12 @@ struct ApplyResult {
 ApplyResult apply_renames(const RenameRows& rows, const SendCommand& send, const RecordRename& record = {},
                           const BatchControl& control = {});
 
-// A whole Apply after the connection check: starts the store's journal (a journal that cannot be
-// started stops the batch before its first rename), runs the loop recording each confirmed rename
-// in it, then, however the loop ended, writes the undo file with the renames made and removes the
-// journal (finish_batch). Should the progress callback throw, the exception leaves with the
-// journal still on disk, so the next start recovers the renames made.
+// A whole Apply after the connection check: asks Pro Tools for its session and starts the store's
+// journal with it (either failing stops the batch before its first rename; with no row to rename
+// nothing is asked), runs the loop recording each confirmed rename in it, then, however the loop
+// ended, records the renames made with the session and removes the journal (finish_batch: a batch
+// that renamed nothing keeps the earlier undo file). Should the progress callback throw, the
+// exception leaves with the journal still on disk, so the next start recovers the renames made.
 ApplyResult apply_renaming_batch(const RenameRows& rows, const SendCommand& send, const UndoStore& store,
                                  const BatchControl& control = {});
 
@@ -82,11 +90,27 @@ struct UndoResult {
     std::vector<std::string> refused;  // the entries' new names that Pro Tools refused to restore
     bool cancelled = false;
     std::optional<std::string> error;  // the text that ended the undo early
+    // Pro Tools has another session open than the batch's (this one): nothing was renamed.
+    std::optional<BatchSession> other_session;
+
+    // Entries done with: restored, or refused (never retried).
+    std::size_t done() const { return restored + refused.size(); }
 };
 
 // Renames every entry back, tracks and entries in file order: "clip_name" is the entry's new name,
 // "new_name" its raw name. The undo file is not touched.
 UndoResult undo_renames(const UndoEntries& undo, const SendCommand& send, const BatchControl& control = {});
+
+// A whole Undo after the connection check: when the record names its session, first asks Pro
+// Tools for the open one and, when that is another, sends no rename (other_session). A record
+// without session (written before sessions were recorded) is undone as it is.
+UndoResult undo_renaming_batch(const UndoRecord& record, const SendCommand& send,
+                               const BatchControl& control = {});
+
+// The entries after the first `done` ones, in file order: what an undo that stopped early (a
+// failing rename, Cancel) leaves for the next one, which then resumes where this one stopped
+// instead of failing at a clip that no longer carries the name it looks for.
+UndoEntries entries_after(const UndoEntries& undo, std::size_t done);
 
 // What the user is told after a batch that ended without failure: log lines in order, then an
 // information box.
@@ -114,6 +138,12 @@ FailureTexts apply_failure_texts();
 
 // How a failed undo is reported: only the exact-case connection patterns, else "Undo Error".
 FailureTexts undo_failure_texts();
+
+// Undo refused because Pro Tools has another session open: the box and the log line (level
+// "warning"). The box names the batch's session and its path.
+inline const QString OTHER_SESSION_TITLE = QStringLiteral("Undo");
+QString other_session_text(const BatchSession& batch);
+QString other_session_log(const BatchSession& batch, const BatchSession& open);
 
 // Undo's prompts before anything is sent.
 inline const QString NO_UNDO_STATE_TITLE = QStringLiteral("Undo");

@@ -84,6 +84,22 @@ std::vector<std::string> find_duplicate_original_names(const RenameRows& rows) {
         rows, [](const RenameRow& row) -> std::string_view { return current_clip_name(row.clip); }));
 }
 
+QString hand_edit_refusal(const QString& name) {
+    QString reason;
+    if (name.trimmed().isEmpty())
+        reason = QStringLiteral("a clip name cannot be empty.");
+    else if (name.contains(QLatin1Char('/')))
+        reason = QStringLiteral("a clip name cannot contain “/”.");
+    else if (name.contains(QLatin1Char(':')))
+        reason = QStringLiteral("a clip name cannot contain “:”.");
+    else if (std::any_of(name.begin(), name.end(),
+                         [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; }))
+        reason =
+            QStringLiteral("a clip name cannot contain control characters (such as a tab or a line break).");
+    if (reason.isEmpty()) return reason;
+    return QStringLiteral("Name not changed: ") + reason;
+}
+
 QString joined_names(const std::vector<std::string>& names) {
     QString list;
     for (std::size_t i = 0; i < names.size(); ++i) {

@@ -55,6 +55,12 @@ std::vector<std::string> find_duplicate_names(const RenameRows& rows);
 // code-point order. Empty: no duplicates.
 std::vector<std::string> find_duplicate_original_names(const RenameRows& rows);
 
+// Why a hand edit cannot become a clip's new name, as the preview tells the user; an empty text
+// when it can. Pro Tools names the clip's audio file after the clip, so a name that is empty or
+// only blanks, or holds "/", ":" or a control character (U+0000 to U+001F, U+007F), would be
+// refused in the middle of a batch.
+QString hand_edit_refusal(const QString& name);
+
 // The names joined with ", ", as the warnings and messages list them.
 QString joined_names(const std::vector<std::string>& names);
 

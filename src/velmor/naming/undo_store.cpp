@@ -40,6 +40,20 @@ std::optional<std::string> text_member(const Json& object, const char* key) {
     return it->get<std::string>();
 }
 
+Json session_json(const BatchSession& session) {
+    Json object = Json::object();
+    object["name"] = session.name;
+    object["path"] = session.path;
+    return object;
+}
+
+std::optional<BatchSession> session_of(const Json& object) {
+    std::optional<std::string> name = text_member(object, "name");
+    std::optional<std::string> path = text_member(object, "path");
+    if (!name || !path) return std::nullopt;
+    return BatchSession{std::move(*name), std::move(*path)};
+}
+
 }  // namespace
 
 void add_undo_entry(UndoEntries& undo, std::string_view track, UndoEntry entry) {
@@ -62,8 +76,12 @@ std::size_t undo_entry_count(const UndoEntries& undo) {
     return count;
 }
 
-std::string undo_file_text(const UndoEntries& undo) {
+std::string undo_file_text(const UndoEntries& undo, const std::optional<BatchSession>& session) {
     Json state = Json::object();
+    const bool track_named_like_session = std::any_of(
+        undo.begin(), undo.end(), [](const TrackUndo& track) { return track.track == SESSION_KEY; });
+    // A track of that very name would take the key; the record then reads as one without session.
+    if (session && !track_named_like_session) state[SESSION_KEY] = session_json(*session);
     for (const TrackUndo& track : undo) {
         Json entries = Json::array();
         for (const UndoEntry& entry : track.entries) {
@@ -77,10 +95,15 @@ std::string undo_file_text(const UndoEntries& undo) {
     return dump_checked(state, 2, "the renames in the undo file");
 }
 
-std::optional<UndoEntries> parse_undo_state(const Json& state) {
+std::optional<UndoRecord> parse_undo_record(const Json& state) {
     if (!state.is_object()) return std::nullopt;
-    UndoEntries undo;
+    UndoRecord record;
     for (const auto& [track, entries] : state.items()) {
+        if (track == SESSION_KEY && entries.is_object() && !record.session) {
+            record.session = session_of(entries);
+            if (!record.session) return std::nullopt;
+            continue;
+        }
         if (!entries.is_array()) return std::nullopt;
         TrackUndo track_undo{track, {}};
         for (const Json& entry : entries) {
@@ -90,18 +113,34 @@ std::optional<UndoEntries> parse_undo_state(const Json& state) {
             if (!raw_name || !new_name) return std::nullopt;
             track_undo.entries.push_back({std::move(*raw_name), std::move(*new_name)});
         }
-        undo.push_back(std::move(track_undo));
+        record.undo.push_back(std::move(track_undo));
     }
-    return undo;
+    return record;
 }
 
-RenameJournal::RenameJournal(QString path) : path_(std::move(path)) {
+std::optional<UndoEntries> parse_undo_state(const Json& state) {
+    std::optional<UndoRecord> record = parse_undo_record(state);
+    if (!record) return std::nullopt;
+    return std::move(record->undo);
+}
+
+RenameJournal::RenameJournal(QString path, const std::optional<BatchSession>& session)
+    : path_(std::move(path)) {
     const QString folder = QFileInfo(path_).absolutePath();
     if (!QDir().mkpath(folder)) throw Error("Could not create the folder " + native(folder));
     const OpenedFile opened = open_regular_file(path_, O_WRONLY | O_CREAT | O_TRUNC);
     if (!opened.ok())
         throw Error("Could not start the rename record " + native(path_) + ": " + opened.reason());
     fd_ = opened.fd;
+    if (!session) return;
+    Json line = Json::object();
+    line[SESSION_KEY] = session_json(*session);
+    try {
+        write_line(dump_checked(line, -1, "the session's name"));
+    } catch (...) {
+        ::close(std::exchange(fd_, -1));  // no destructor runs for a constructor that throws
+        throw;
+    }
 }
 
 RenameJournal::~RenameJournal() {
@@ -125,7 +164,10 @@ void RenameJournal::append(std::string_view track, const UndoEntry& entry) {
     line["track"] = track;
     line["raw_name"] = entry.raw_name;
     line["new_name"] = entry.new_name;
-    std::string bytes = dump_checked(line, -1, "the rename");
+    write_line(dump_checked(line, -1, "the rename"));
+}
+
+void RenameJournal::write_line(std::string bytes) {
     bytes += '\n';
     // Straight to the system, no buffer of ours: the line outlives this process from here on.
     // A write cut short (a full disk) leaves a torn last line, which reading passes over.
@@ -144,8 +186,8 @@ void RenameJournal::append(std::string_view track, const UndoEntry& entry) {
     }
 }
 
-UndoEntries read_journal_text(std::string_view text) {
-    UndoEntries undo;
+UndoRecord read_journal_record(std::string_view text) {
+    UndoRecord record;
     std::size_t begin = 0;
     while (begin < text.size()) {
         const std::size_t end = text.find('\n', begin);
@@ -154,14 +196,21 @@ UndoEntries read_journal_text(std::string_view text) {
         begin = end + 1;
         const Json parsed = Json::parse(line.begin(), line.end(), nullptr, /*allow_exceptions=*/false);
         if (parsed.is_discarded() || !parsed.is_object()) continue;
+        const auto session = parsed.find(SESSION_KEY);
+        if (session != parsed.end() && session->is_object()) {
+            if (!record.session) record.session = session_of(*session);
+            continue;
+        }
         std::optional<std::string> track = text_member(parsed, "track");
         std::optional<std::string> raw_name = text_member(parsed, "raw_name");
         std::optional<std::string> new_name = text_member(parsed, "new_name");
         if (!track || !raw_name || !new_name) continue;
-        add_undo_entry(undo, *track, {std::move(*raw_name), std::move(*new_name)});
+        add_undo_entry(record.undo, *track, {std::move(*raw_name), std::move(*new_name)});
     }
-    return undo;
+    return record;
 }
+
+UndoEntries read_journal_text(std::string_view text) { return read_journal_record(text).undo; }
 
 UndoStore::UndoStore(QString folder) : folder_(std::move(folder)) {}
 
@@ -173,21 +222,39 @@ QString UndoStore::journal_path() const {
     return folder_ + QLatin1Char('/') + QLatin1String(JOURNAL_FILE_NAME);
 }
 
-std::optional<UndoEntries> UndoStore::read() const {
+std::optional<UndoRecord> UndoStore::read_record() const {
     const std::optional<Json> state = read_json_file(file_path());
     if (!state) return std::nullopt;
-    return parse_undo_state(*state);
+    return parse_undo_record(*state);
 }
 
-void UndoStore::write(const UndoEntries& undo) const {
-    const std::string text = undo_file_text(undo);
+std::optional<UndoEntries> UndoStore::read() const {
+    std::optional<UndoRecord> record = read_record();
+    if (!record) return std::nullopt;
+    return std::move(record->undo);
+}
+
+void UndoStore::write(const UndoEntries& undo, const std::optional<BatchSession>& session) const {
+    const std::string text = undo_file_text(undo, session);
     write_settings_file(file_path(), QByteArray(text.data(), qsizetype(text.size())));
 }
 
-RenameJournal UndoStore::start_journal() const { return RenameJournal(journal_path()); }
+RenameJournal UndoStore::start_journal(const std::optional<BatchSession>& session) const {
+    return RenameJournal(journal_path(), session);
+}
 
-void UndoStore::finish_batch(const UndoEntries& undo) const {
-    write(undo);
+void UndoStore::record_batch(const UndoEntries& undo, const std::optional<BatchSession>& session) const {
+    if (undo_entry_count(undo) > 0) {
+        write(undo, session);
+        return;
+    }
+    // Nothing to undo from this batch: the one before stays undoable. "{}" only stands in for a
+    // missing or unreadable file, as the record of a batch that renamed nothing.
+    if (!read_record()) write({});
+}
+
+void UndoStore::finish_batch(const UndoEntries& undo, const std::optional<BatchSession>& session) const {
+    record_batch(undo, session);
     // Should the removal fail, the next start recovers the same renames once more: harmless.
     if (file_kind(journal_path()) == FileKind::Regular) QFile::remove(journal_path());
 }
@@ -212,10 +279,12 @@ std::optional<RecoveredBatch> UndoStore::recover() const {
                     file.errorString().toStdString());
     file.close();
 
+    UndoRecord record = read_journal_record(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     RecoveredBatch batch;
-    batch.undo = read_journal_text(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+    batch.undo = std::move(record.undo);
     batch.count = undo_entry_count(batch.undo);
-    write(batch.undo);
+    batch.session = std::move(record.session);
+    record_batch(batch.undo, batch.session);
     // As in finish_batch, a journal that stays would only be recovered once more.
     QFile::remove(journal);
     return batch;
