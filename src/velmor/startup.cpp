@@ -6,10 +6,13 @@
 #include "diagnostics_log/crash_handler.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "eula_manager/eula_manager.h"
+#include "platform/single_instance.h"
+#include "platform/support_dir.h"
 #include "velmor/app_look.h"
 #include "velmor/eula_gate.h"
 #include "velmor/grpc_env_defaults.h"
 #include "velmor/main_window.h"
+#include "velmor/single_instance_gate.h"
 #include "velmor/update/tls_ca_bundle.h"
 #include "velmor/velmor_application.h"
 
@@ -27,6 +30,10 @@ int run_velmor(int argc, char** argv) {
     install_shipped_tls_trust();
     apply_velmor_look(app);
 
+    // Held until the process ends; taken before anything reads the shared files (the agreement,
+    // the rename journal that the main window's start-up recovers).
+    const InstanceLock instance_lock(app_support_dir());
+    if (!pass_single_instance_gate(instance_lock)) return 0;
     if (!run_eula_gate(EulaManager())) return 0;
 
     MainWindow window;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -123,6 +124,11 @@ private slots:
     void window_widens_to_the_longest_row_within_the_screen();
     void window_preview_apply_and_pro_tools_quitting_mid_batch();
     void killed_mid_batch_is_undoable_after_restart();
+    void apply_that_renamed_nothing_keeps_the_batch_before_undoable();
+    void undo_that_failed_part_way_resumes_where_it_stopped();
+    void hand_edit_pro_tools_would_refuse_keeps_the_name_data();
+    void hand_edit_pro_tools_would_refuse_keeps_the_name();
+    void undo_in_another_session_is_refused_and_sends_nothing();
 
 private:
     // Serves `session` (or the written tracks) on a fresh server with `faults`.
@@ -235,7 +241,8 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
         QVERIFY(recorded);
         QCOMPARE(summary(*recorded), summary(renamed));
         QCOMPARE(test::read_bytes(panel->undo_store().file_path()),
-                 QByteArray::fromStdString(undo_file_text(renamed)));
+                 QByteArray::fromStdString(
+                     undo_file_text(renamed, BatchSession{"Velmor Demo", session_file.toStdString()})));
         QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
         // Files follow their clips.
         const QDir media(harness_->session_file_path("Audio Files"));
@@ -725,7 +732,7 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     std::vector<TrackSpec> tracks;
     for (int t = 1; t <= 6; ++t) tracks.push_back({"T" + std::to_string(t), {{"Clip_" + std::to_string(t)}}});
     FaultOptions faults;
-    faults.exit_after = 6;  // registration, two exports, three renames
+    faults.exit_after = 8;  // registration, two exports, the session's name and path, three renames
     serve(tracks, faults);
     const auto original = test::clip_names(harness_->server());
 
@@ -800,22 +807,26 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     probe.setProcessEnvironment(env);
     probe.start();
     QVERIFY(probe.waitForStarted(5000));
-    // Two renames confirmed and recorded; the third is then waiting out its 200 ms delay.
+    // The session line, then two renames confirmed and recorded; the third is then waiting out its
+    // 200 ms delay.
     QElapsedTimer waited;
     waited.start();
-    while (test::read_bytes(journal).count('\n') < 2 && waited.elapsed() < 20000) QTest::qWait(5);
+    while (test::read_bytes(journal).count('\n') < 3 && waited.elapsed() < 20000) QTest::qWait(5);
     ::kill(pid_t(probe.processId()), SIGKILL);
     QVERIFY(probe.waitForFinished(5000));
     QTest::qWait(600);  // past the delay: a rename still under way would have landed by now
 
     const UndoEntries renamed = test::renames_between(original, test::clip_names(harness_->server()));
-    QCOMPARE(undo_entry_count(renamed), std::size_t(test::read_bytes(journal).count('\n')));
+    QCOMPARE(undo_entry_count(renamed), std::size_t(test::read_bytes(journal).count('\n') - 1));
 
     MainWindow window;
     window.connect_timer->stop();
     PreviewPanel* panel = window.preview_panel;
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
+    // The recovered record knows its session, as Pro Tools reported it.
+    QCOMPARE(panel->undo_store().read_record()->session,
+             (BatchSession{"Rename Test", harness_->session_file_path("Session.json").toStdString()}));
     QVERIFY(log_has("WARNING", recovered_batch_log({renamed, undo_entry_count(renamed)})));
     QVERIFY(panel->undo_btn->isEnabled());
 
@@ -823,6 +834,207 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     panel->undo_btn->click();
     QCOMPARE(boxes.seen().at(1).text,
              QStringLiteral("Restored %1 clip(s) to their original names.").arg(undo_entry_count(renamed)));
+    QVERIFY(test::clip_names(harness_->server()) == original);
+}
+
+// The second Apply fails at its first rename (Pro Tools rejects a name that is taken): nothing was
+// renamed, so the first batch's record stays, and Undo still restores the first batch.
+void RenameWorkflowTest::apply_that_renamed_nothing_keeps_the_batch_before_undoable() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}}}, {"Other", {{"Taken"}}, false}});
+    const auto original = test::clip_names(harness_->server());
+    auto panel = make_panel();
+    panel->show();
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+        QCOMPARE(boxes.seen().at(0).title, QStringLiteral("Done!"));
+    }
+    const QByteArray first_record = test::read_bytes(panel->undo_store().file_path());
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
+
+    panel->generate_preview();
+    ColoredNameWidget* first = name_of_row(*panel, 0);
+    QTest::mouseDClick(first->display(), Qt::LeftButton);
+    first->editor()->setText("Taken");
+    QTest::keyClick(first->editor(), Qt::Key_Return);
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Duplicate Clip Name"));
+    }
+    QCOMPARE(test::read_bytes(panel->undo_store().file_path()), first_record);
+    QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
+    QVERIFY(panel->undo_btn->isEnabled());
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
+    }
+    QVERIFY(test::clip_names(harness_->server()) == original);
+}
+
+// Pro Tools refuses the third entry of an undo (that clip was renamed by hand meanwhile): the
+// first two are restored and the record keeps only the rest, so once the clip has its name back
+// the next Undo resumes with it instead of failing at the first clip.
+void RenameWorkflowTest::undo_that_failed_part_way_resumes_where_it_stopped() {
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}, {"Line_04"}}}});
+    const auto original = test::clip_names(harness_->server());
+    auto panel = make_panel();
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+    }
+    PTSLClient by_hand(harness_->server().address());
+    by_hand.connect(5.0);
+    by_hand.send_command(RENAME_COMMAND, rename_command_body("Dx_c03", "Hand_03"));
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().size(), std::size_t(2));
+        QCOMPARE(boxes.seen()[1].title, QStringLiteral("Undo Error"));
+        QVERIFY(boxes.seen()[1].text.contains("Dx_c03"));
+    }
+    QVERIFY((test::clip_names(harness_->server())[0].second ==
+             std::vector<std::string>{"Line_01", "Line_02", "Hand_03", "Dx_c04"}));
+    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
+    QVERIFY(panel->undo_btn->isEnabled());
+
+    by_hand.send_command(RENAME_COMMAND, rename_command_body("Hand_03", "Dx_c03"));
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
+        QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
+    }
+    QVERIFY(test::clip_names(harness_->server()) == original);
+    QVERIFY(!panel->undo_btn->isEnabled());
+}
+
+void RenameWorkflowTest::hand_edit_pro_tools_would_refuse_keeps_the_name_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("press_return");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("blanks") << "   " << true;
+    QTest::newRow("slash") << "Dx/c01" << true;
+    QTest::newRow("colon") << "Dx:c01" << true;
+    QTest::newRow("tab") << "Dx\tc01" << true;
+    QTest::newRow("delete") << QString("Dx") + QChar(0x7f) << true;
+    QTest::newRow("left open, then Apply") << "Dx/open" << false;
+}
+
+// The editor refuses a name Pro Tools would refuse mid-batch: the row keeps its name and the line
+// under the rows says why (its text is what a screen reader reads). A good edit clears it.
+void RenameWorkflowTest::hand_edit_pro_tools_would_refuse_keeps_the_name() {
+    QFETCH(QString, typed);
+    QFETCH(bool, press_return);
+    serve({{"Dx", {{"Line_01"}, {"Line_02"}}}});
+    auto panel = make_panel();
+    panel->show();
+    panel->generate_preview();
+    auto* refused = panel->findChild<QLabel*>("edit_refused_label");
+    QVERIFY(refused);
+    QVERIFY(!refused->isVisible());
+
+    ColoredNameWidget* name = name_of_row(*panel, 0);
+    QTest::mouseDClick(name->display(), Qt::LeftButton);
+    name->editor()->setText(typed);
+    if (!press_return) {
+        // A hand edit still open when Apply is pressed counts, and is checked the same way.
+        BoxDriver boxes;
+        panel->apply_btn->click();
+        QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 2 clip(s)!"));
+        QVERIFY(
+            (test::clip_names(harness_->server())[0].second == std::vector<std::string>{"Dx_c01", "Dx_c02"}));
+        QCOMPARE(refused->text(), hand_edit_refusal(typed));
+        return;
+    }
+    QTest::keyClick(name->editor(), Qt::Key_Return);
+    QVERIFY(!name->is_editing());
+    QCOMPARE(name->text(), QStringLiteral("Dx_c01"));
+    QCOMPARE(panel->rows()[0].rows[0].new_name, std::string("Dx_c01"));
+    QVERIFY(refused->isVisible());
+    QVERIFY(!hand_edit_refusal(typed).isEmpty());
+    QCOMPARE(refused->text(), hand_edit_refusal(typed));
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(refused);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), refused->text());
+    QVERIFY(panel->apply_btn->isEnabled());
+
+    QTest::mouseDClick(name->display(), Qt::LeftButton);
+    name->editor()->setText("Dx_Good");
+    QTest::keyClick(name->editor(), Qt::Key_Return);
+    QVERIFY(!refused->isVisible());
+    QCOMPARE(panel->rows()[0].rows[0].new_name, std::string("Dx_Good"));
+}
+
+// The batch was renamed in one session; Pro Tools now has another open whose clips carry the same
+// names. Undo refuses with the batch's session named and sends no rename; back in the batch's
+// session it restores the clips.
+void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() {
+    serve({{"T1", {{"Clip_1"}}}, {"T2", {{"Clip_2"}}}});  // unique names with the window's settings
+    const auto original = test::clip_names(harness_->server());
+    const QString first_session = harness_->session_file_path("Session.json");
+
+    MainWindow window;
+    window.connect_timer->stop();
+    window.show();
+    QVERIFY(window.pt_connected());
+    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    PreviewPanel* panel = window.preview_panel;
+    QVERIFY(panel->apply_btn->isEnabled());
+    {
+        BoxDriver boxes;
+        QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().size(), std::size_t(1));
+        QCOMPARE(boxes.seen()[0].title, QStringLiteral("Done!"));
+    }
+    const BatchSession batch_session{"Rename Test", first_session.toStdString()};
+    QCOMPARE(panel->undo_store().read_record()->session, batch_session);
+
+    // Another session, of the same name, whose clips carry the names the batch gave.
+    std::vector<TrackSpec> same_names;
+    for (const auto& [track, clips] : test::clip_names(harness_->server())) {
+        QVERIFY(std::find(clips.begin(), clips.end(), original[same_names.size()].second[0]) == clips.end());
+        same_names.push_back({track, {{clips.at(0)}}});
+    }
+    QTemporaryDir other_dir;
+    const QString other_session = test::write_session(other_dir.path(), same_names);
+
+    // The user saves, and opens the other session in Pro Tools.
+    PTSLClient pro_tools_user(harness_->server().address());
+    pro_tools_user.connect(5.0);
+    pro_tools_user.send_command("CId_SaveSession");
+    pro_tools_user.send_command("CId_OpenSession", {{"session_path", other_session.toStdString()}});
+    const auto other_names = test::clip_names(harness_->server());
+    const std::size_t requests_before = harness_->server().recent_requests().size();
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().size(), std::size_t(2));
+        QCOMPARE(boxes.seen()[1].title, QStringLiteral("Undo"));
+        QCOMPARE(boxes.seen()[1].icon, QMessageBox::Warning);
+        QCOMPARE(boxes.seen()[1].text,
+                 QStringLiteral("The last batch was renamed in session “Rename Test” (%1). Open that session "
+                                "in Pro Tools to undo it.")
+                     .arg(first_session));
+    }
+    QVERIFY(test::clip_names(harness_->server()) == other_names);
+    const std::vector<standin::RequestRecord> requests = harness_->server().recent_requests();
+    for (std::size_t i = requests_before; i < requests.size(); ++i)
+        QVERIFY2(requests[i].body.find("clip_name") == std::string::npos, requests[i].body.c_str());
+    QVERIFY(
+        log_has("WARNING", other_session_log(batch_session, {"Rename Test", other_session.toStdString()})));
+    QVERIFY(panel->undo_btn->isEnabled());
+
+    pro_tools_user.send_command("CId_OpenSession", {{"session_path", first_session.toStdString()}});
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
+    }
     QVERIFY(test::clip_names(harness_->server()) == original);
 }
 

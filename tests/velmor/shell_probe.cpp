@@ -6,9 +6,12 @@
 //   startup-accept  run_velmor, scrolling to the end and pressing "I Agree" if the dialog
 //                   appears; prints "MAIN WINDOW SHOWN" and the gRPC variables when the main
 //                   window is up, then closes it.
+// A message box shown during start-up (another Velmor running) is printed after "MESSAGE BOX: "
+// (title, text, informative text, one a line) and answered with its OK button.
 // Both start-up modes print "MAIN WINDOW SHOWN" whenever a main window becomes visible.
 #include <QApplication>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -29,6 +32,14 @@ bool g_accept = false;
 
 void drive_startup() {
     static bool dialog_handled = false;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        // Another Velmor holds the lock: report the box, then press its button.
+        std::printf("MESSAGE BOX: %s\n%s\n%s\n", qPrintable(box->windowTitle()), qPrintable(box->text()),
+                    qPrintable(box->informativeText()));
+        std::fflush(stdout);
+        box->button(QMessageBox::Ok)->click();
+        return;
+    }
     if (auto* dialog = dynamic_cast<velmor::EulaDialog*>(QApplication::activeModalWidget())) {
         if (dialog_handled) return;
         if (!g_accept) {

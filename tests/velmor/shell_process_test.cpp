@@ -1,7 +1,7 @@
 // Whole-process behaviour of the shell, run in a child (velmor_shell_probe): one crash gives one
 // log entry and the process still ends abnormally; declining the agreement ends start-up with
 // code 0 and no main window; accepting records it and opens the main window; a FIFO where a
-// file is expected never hangs start-up.
+// file is expected never hangs start-up; a second Velmor says so and brings nothing else up.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -14,6 +14,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include "platform/single_instance.h"
 
 namespace {
 
@@ -185,6 +187,35 @@ TEST_F(ShellProcessTest, FifoInPlaceOfTheRecordOrTheLogDoesNotHangStartUp) {
             EXPECT_EQ(all.filter(c.logged).size(), 1) << log_text().toStdString();
         }
     }
+}
+
+TEST_F(ShellProcessTest, ASecondVelmorSaysSoAndBringsNothingElseUp) {
+    {
+        // This process plays the Velmor already running.
+        const velmor::InstanceLock running(support.path());
+        ASSERT_EQ(running.state(), velmor::InstanceLock::State::Held);
+        const ProbeRun second = run_probe("startup-accept");
+        EXPECT_EQ(second.status, QProcess::NormalExit);
+        EXPECT_EQ(second.code, 0) << second.err.toStdString();
+        EXPECT_TRUE(second.out.contains(
+            "MESSAGE BOX: Velmor\nVelmor is already running.\nOnly one Velmor can run at a time, because "
+            "both would work on the same rename record. Switch to the Velmor window that is open, or quit it "
+            "before starting Velmor again.\n"))
+            << second.out.toStdString();
+        // Neither the agreement nor the main window came up.
+        EXPECT_FALSE(second.out.contains("MAIN WINDOW SHOWN"));
+        EXPECT_FALSE(QFile::exists(support.filePath("eula.json")));
+        const QStringList all = entries();
+        ASSERT_GE(all.size(), 2);
+        EXPECT_EQ(all.mid(all.size() - 2),
+                  (QStringList{"[INFO] === Velmor v1.0.0 launched ===",
+                               QString::fromUtf8("[WARNING] Velmor is already running — exiting.")}));
+    }
+    // Once the first one has gone, Velmor starts as ever.
+    const ProbeRun alone = run_probe("startup-accept");
+    EXPECT_EQ(alone.code, 0) << alone.err.toStdString();
+    EXPECT_TRUE(alone.out.contains("MAIN WINDOW SHOWN")) << alone.out.toStdString();
+    EXPECT_FALSE(alone.out.contains("MESSAGE BOX"));
 }
 
 TEST_F(ShellProcessTest, GrpcDefaultsApplyAtStartupButAnExistingSettingWins) {

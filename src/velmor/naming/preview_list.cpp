@@ -194,6 +194,16 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
         const RowSlot& s = _row_slots[index];
         if (_binding || !s.item) return;
         RenameRow& row = _row_of(*s.item);
+        const QString refusal = hand_edit_refusal(s.view.name->text());
+        if (!refusal.isEmpty()) {
+            // Pro Tools would refuse it mid-batch: the row keeps the name it had.
+            _binding = true;
+            s.view.name->set_segments(row.segments);
+            s.view.name->set_highlighted_element(_highlighted);
+            _binding = false;
+            emit edit_refused(refusal);
+            return;
+        }
         row.new_name = s.view.name->text().toStdString();
         row.segments = s.view.name->segments();
         emit rows_changed();

@@ -63,6 +63,8 @@ public:
 signals:
     // A skip mark or a hand edit changed the rows.
     void rows_changed();
+    // A hand edit was refused (hand_edit_refusal's text); the row keeps its name.
+    void edit_refused(const QString& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -95,6 +95,21 @@ void PreviewPanel::_build_ui() {
     connect(preview_scroll, &PreviewList::rows_changed, this, &PreviewPanel::_recheck);
     right_layout->addWidget(preview_scroll);
 
+    // Why the last hand edit was refused, under the rows until the rows change. The label's text
+    // is what a screen reader reads, so it gets no caption of its own.
+    _edit_refused_label = new QLabel(this);
+    _edit_refused_label->setObjectName(QStringLiteral("edit_refused_label"));
+    _edit_refused_label->setTextFormat(Qt::PlainText);
+    _edit_refused_label->setWordWrap(true);
+    _edit_refused_label->setStyleSheet(QStringLiteral("color: #ff7070;"));
+    _edit_refused_label->hide();
+    right_layout->addWidget(_edit_refused_label);
+    connect(preview_scroll, &PreviewList::edit_refused, this, [this](const QString& message) {
+        _edit_refused_label->setText(message);
+        _edit_refused_label->show();
+    });
+    connect(preview_scroll, &PreviewList::rows_changed, _edit_refused_label, &QWidget::hide);
+
     warning_label = make_warning(
         QStringLiteral("Settings changed — click Generate Preview to update"),
         QStringLiteral("background: #7a5c00; color: #ffd60a; padding: 8px; border-radius: 4px;"), this);
@@ -165,6 +180,7 @@ void PreviewPanel::preview_from_export(const std::string& path) {
 }
 
 void PreviewPanel::build_preview_widgets() {
+    _edit_refused_label->hide();
     preview_scroll->set_rows(nullptr);
     _rows = build_rename_rows(_clip_data, _inputs());
     preview_scroll->set_rows(&_rows);

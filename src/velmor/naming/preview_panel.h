@@ -106,6 +106,7 @@ private:
     void _widen_window();
     void _report_done(const DoneReport& report);
 
+    QLabel* _edit_refused_label = nullptr;
     ProToolsLink _link;
     InputsSource _inputs;
     UndoStore _store;

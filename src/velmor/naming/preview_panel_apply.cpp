@@ -27,20 +27,6 @@ SendCommand send_over(std::shared_ptr<PTSLClient> client) {
     };
 }
 
-// The entries after the first `done` ones (in file order): what a cancelled undo left to restore.
-UndoEntries entries_after(const UndoEntries& undo, std::size_t done) {
-    UndoEntries rest;
-    for (const TrackUndo& track : undo)
-        for (const UndoEntry& entry : track.entries) {
-            if (done > 0) {
-                --done;
-                continue;
-            }
-            add_undo_entry(rest, track.track, entry);
-        }
-    return rest;
-}
-
 }  // namespace
 
 void PreviewPanel::_report_done(const DoneReport& report) {
@@ -88,8 +74,8 @@ void PreviewPanel::apply_renaming() {
 }
 
 void PreviewPanel::undo_renaming() {
-    const std::optional<UndoEntries> undo = _store.read();
-    if (!undo) {
+    const std::optional<UndoRecord> record = _store.read_record();
+    if (!record) {
         QMessageBox::warning(window(), NO_UNDO_STATE_TITLE, NO_UNDO_STATE_TEXT);
         return;
     }
@@ -101,31 +87,40 @@ void PreviewPanel::undo_renaming() {
 
     auto result = std::make_shared<UndoResult>();
     const std::string escaped = run_batch_with_progress(
-        window(), QStringLiteral("Undo Last Rename"), undo_progress_text, undo_entry_count(*undo),
-        [entries = *undo, send, result](const BatchControl& control) {
-            *result = undo_renames(entries, send, control);
+        window(), QStringLiteral("Undo Last Rename"), undo_progress_text, undo_entry_count(record->undo),
+        [record = *record, send, result](const BatchControl& control) {
+            *result = undo_renaming_batch(record, send, control);
         });
 
+    if (result->other_session) {
+        // Clips of the same names in the open session are not the batch's clips.
+        _log(other_session_log(*record->session, *result->other_session), "warning");
+        QMessageBox::warning(window(), OTHER_SESSION_TITLE, other_session_text(*record->session));
+        return;
+    }
+    if (escaped.empty() && (result->error || result->cancelled) && result->done() > 0) {
+        // The restored and refused entries are done with; the next undo must start after them,
+        // or it would stop at the first clip, which no longer carries the name it looks for.
+        try {
+            _store.write(entries_after(record->undo, result->done()), record->session);
+        } catch (const std::exception& e) {
+            report_action_failure(window(), _link, result->error ? *result->error : e.what(),
+                                  undo_failure_texts());
+            if (result->error)
+                _log(QStringLiteral("Could not record which clips the undo restored: ") +
+                         QString::fromUtf8(e.what()),
+                     "error");
+            return;
+        }
+    }
     if (!escaped.empty() || result->error) {
-        // Undo stays enabled and the file unchanged.
+        // Undo stays enabled for the entries not restored yet.
         report_action_failure(window(), _link, escaped.empty() ? *result->error : escaped,
                               undo_failure_texts());
         return;
     }
-    if (result->cancelled) {
-        // The restored and refused entries are done with; a second undo must start after them,
-        // or it would stop at the first clip, which no longer carries the name it looks for.
-        try {
-            _store.write(entries_after(*undo, result->restored + result->refused.size()));
-        } catch (const std::exception& e) {
-            report_action_failure(window(), _link, e.what(), undo_failure_texts());
-            return;
-        }
-        _report_done(undo_done_report(*result));
-        return;
-    }
     _report_done(undo_done_report(*result));
-    set_undo_btn_state(false);
+    if (!result->cancelled) set_undo_btn_state(false);
 }
 
 void PreviewPanel::recover_interrupted_batch() {
