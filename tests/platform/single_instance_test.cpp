@@ -3,6 +3,7 @@
 // holder started does not keep it.
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -35,10 +36,18 @@ struct Holder {
                                                                                 : 'F';
             pid_t child = -1;
             if (start_program) {
+                // Until its exec, a forked child shares every descriptor; the exec closes this
+                // pipe's close-on-exec end, so end-of-file on it means the program runs.
+                int exec_fds[2];
+                if (::pipe2(exec_fds, O_CLOEXEC) != 0) std::_Exit(1);
                 child = ::fork();
                 if (child == 0) {
                     ::execlp("sleep", "sleep", "60", static_cast<char*>(nullptr));
                     std::_Exit(127);
+                }
+                ::close(exec_fds[1]);
+                char byte;
+                while (::read(exec_fds[0], &byte, 1) > 0) {
                 }
             }
             if (::write(pipe_fds[1], &s, 1) != 1 ||
