@@ -5,6 +5,7 @@
 // objects, answered by the test.
 #include "velmor/sort/sort_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
@@ -37,142 +38,22 @@
 using namespace velmor;
 using velmor::standin::Command;
 using velmor::standin::FaultOptions;
+using velmor::test::answer_prompt;
 using velmor::test::BoxDriver;
+using velmor::test::centre_of;
+using velmor::test::choose_folder;
+using velmor::test::drag_to;
+using velmor::test::drop_at;
 using velmor::test::fixed_inputs;
+using velmor::test::folder_item;
+using velmor::test::NextWidget;
+using velmor::test::panel_names;
+using velmor::test::pick_in_menu;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
+using velmor::test::tree_lines;
 
 namespace {
-
-// Runs `act` on the next visible top-level widget of type T (or the open popup) that it has not
-// handled yet, polling the event loop every 10 ms while nested loops (menus, prompts) run.
-template <typename T>
-class NextWidget : public QObject {
-public:
-    explicit NextWidget(std::function<void(T*)> act) : act_(std::move(act)) {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            if (done_) return;
-            QList<QWidget*> candidates = QApplication::topLevelWidgets();
-            if (QWidget* popup = QApplication::activePopupWidget()) candidates.prepend(popup);
-            for (QWidget* widget : candidates) {
-                auto* typed = qobject_cast<T*>(widget);
-                if (!typed || !typed->isVisible()) continue;
-                done_ = true;
-                act_(typed);
-                return;
-            }
-        });
-        timer_.start(10);
-    }
-    bool done() const { return done_; }
-
-private:
-    std::function<void(T*)> act_;
-    QTimer timer_;
-    bool done_ = false;
-};
-
-// Answers the next folder chooser with `path`.
-std::unique_ptr<NextWidget<QFileDialog>> choose_folder(const QString& path, QString* title = nullptr) {
-    return std::make_unique<NextWidget<QFileDialog>>([path, title](QFileDialog* chooser) {
-        if (title) *title = chooser->windowTitle();
-        chooser->setDirectory(path);
-        chooser->selectFile(path);
-        QMetaObject::invokeMethod(chooser, "accept");  // what its Choose button does
-    });
-}
-
-// Picks `text` in the next open menu through the menu itself.
-std::unique_ptr<NextWidget<QMenu>> pick_in_menu(const QString& text, std::function<void(QMenu*)> look = {}) {
-    return std::make_unique<NextWidget<QMenu>>([text, look](QMenu* menu) {
-        if (look) look(menu);
-        for (QAction* action : menu->actions())
-            if (!text.isEmpty() && action->text() == text) {
-                menu->setActiveAction(action);
-                QTest::keyClick(menu, Qt::Key_Return);
-                return;
-            }
-        menu->close();
-    });
-}
-
-// Types `text` into the next prompt and presses OK (empty `text`: Cancel).
-std::unique_ptr<NextWidget<QInputDialog>> answer_prompt(const QString& text, QString* seen = nullptr) {
-    return std::make_unique<NextWidget<QInputDialog>>([text, seen](QInputDialog* prompt) {
-        if (seen) *seen = prompt->windowTitle() + "|" + prompt->labelText() + "|" + prompt->textValue();
-        if (text.isEmpty()) {
-            prompt->reject();
-            return;
-        }
-        prompt->setTextValue(text);
-        prompt->accept();
-    });
-}
-
-// Every folder of the tree as "subpath: file names", depth first; existing files marked "+".
-QStringList tree_lines(const QTreeWidget* tree) {
-    QStringList lines;
-    std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-        if (item_kind(item) != KIND_FOLDER) return;
-        QString line = item->data(0, ROLE_DATA).toString() + ":";
-        for (int i = 0; i < item->childCount(); ++i) {
-            QTreeWidgetItem* child = item->child(i);
-            if (item_kind(child) == KIND_FILE) line += " " + child->text(0).trimmed();
-            if (item_kind(child) == KIND_EXISTING) line += " +" + child->text(0).trimmed();
-        }
-        lines << line;
-        for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) visit(tree->topLevelItem(i));
-    return lines;
-}
-
-QStringList panel_names(const UnassignedPanel* panel) {
-    QStringList names;
-    for (int i = 0; i < panel->file_count(); ++i) names << panel->topLevelItem(i)->text(0).trimmed();
-    return names;
-}
-
-QTreeWidgetItem* folder_item(QTreeWidget* tree, const QString& subpath) {
-    QTreeWidgetItem* found = nullptr;
-    std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
-        if (found) return;
-        if (item_kind(item) == KIND_FOLDER && item->data(0, ROLE_DATA).toString() == subpath) found = item;
-        for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) visit(tree->topLevelItem(i));
-    return found;
-}
-
-// The centre of `item` in the tree's viewport, scrolled into view.
-QPoint centre_of(QTreeWidget* tree, QTreeWidgetItem* item) {
-    tree->scrollToItem(item);
-    return tree->visualItemRect(item).center();
-}
-
-// Sends the drag enter, move and drop of `mime` at `pos` in the tree's viewport; returns whether
-// the drop was accepted.
-bool drop_at(FolderTree* tree, const QPoint& pos, const QMimeData* mime) {
-    QDragEnterEvent enter(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &enter);
-    QDragMoveEvent move(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &move);
-    QDropEvent drop(QPointF(pos), Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(tree->viewport(), &drop);
-    return drop.isAccepted();
-}
-
-// Makes the next drag of `source` drop at the centre of `target` (the platform's drag loop,
-// which the offscreen platform does not have, is what this stands in for).
-void drag_to(SortList* source, FolderTree* tree, QTreeWidgetItem* target, bool* accepted = nullptr,
-             std::function<void()> meanwhile = {}) {
-    source->set_drag_runner([=](QDrag* drag) {
-        if (meanwhile) meanwhile();
-        const bool ok = drop_at(tree, centre_of(tree, target), drag->mimeData());
-        if (accepted) *accepted = ok;
-        return ok ? Qt::MoveAction : Qt::IgnoreAction;
-    });
-}
 
 void touch(const QString& path) {
     QDir().mkpath(QFileInfo(path).path());
@@ -212,6 +93,10 @@ private slots:
     void folder_menu_add_rename_delete();
     void scan_finishing_during_drag_or_menu_waits_for_it();
     void transfer_button_and_status_line();
+    void destination_chosen_last_keeps_hand_made_folders();
+    void labels_read_what_they_show();
+    void mode_follows_accessible_actions_data();
+    void mode_follows_accessible_actions();
     void main_window_button_opens_a_fresh_dialog();
     void export_without_tracks_logs_zero_clips();
     void scan_failures_data();
@@ -719,29 +604,45 @@ void SortDialogTest::folder_menu_add_rename_delete() {
     auto prompt = answer_prompt("B", &seen);
     menu_on("A", "Add Subfolder");
     QCOMPARE(seen, QStringLiteral("New Folder|Folder name:|"));
+    // Below the root a folder's subpath is its name: the root's "." is not part of it, nor
+    // are "." components typed in the name; a leading "." would make a hidden folder.
     auto under_root = answer_prompt("  Music  ");
+    menu_on(".", "Add Subfolder");
+    auto dotted = answer_prompt("./.Extra/.");
+    menu_on(".", "Add Subfolder");
+    auto only_a_dot = answer_prompt("./");
     menu_on(".", "Add Subfolder");
     auto hostile = answer_prompt("../../x");
     menu_on("A/B", "Add Subfolder");
     auto cancelled = answer_prompt("");
     menu_on("A", "Add Subfolder");
-    QCOMPARE(tree_lines(t), (QStringList{".:", "./Music:", "A: a.wav", "A/B:", "A/B/__/__/x:"}));
-    QCOMPARE(changed.count(), 3);
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Music:", "_Extra:", "A: a.wav", "A/B:", "A/B/__/__/x:"}));
+    QCOMPARE(folder_item(t, "_Extra")->text(0), QStringLiteral("_Extra"));
+    QCOMPARE(changed.count(), 4);
 
     // Rename A (with A/B below) to C: the subtree follows, the file keeps its source.
     auto rename = answer_prompt("C", &seen);
     menu_on("A", "Rename");
     QCOMPARE(seen, QStringLiteral("Rename Folder|New name:|A"));
-    QCOMPARE(tree_lines(t), (QStringList{".:", "./Music:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Music:", "_Extra:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
     const PlanResult read = t->read_plan();
     QCOMPARE(read.plan.folders().size(), std::size_t(1));
     QCOMPARE(read.plan.folders()[0].first, std::string("C"));
     QVERIFY(QString::fromStdString(read.plan.folders()[0].second[0]).endsWith("/a.wav"));
+    auto rename_under_root = answer_prompt("./Songs");
+    menu_on("Music", "Rename");
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Songs:", "_Extra:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
 
     // Delete an empty folder.
-    menu_on("./Music", "Delete");
-    QCOMPARE(tree_lines(t), (QStringList{".:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
-    QCOMPARE(changed.count(), 5);
+    menu_on("_Extra", "Delete");
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Songs:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
+    QCOMPARE(changed.count(), 7);
+
+    // Renaming the root itself takes the folders below it along.
+    auto rename_root = answer_prompt("All");
+    menu_on(".", "Rename");
+    QCOMPARE(tree_lines(t), (QStringList{"All:", "All/Songs:", "C: a.wav", "C/B:", "C/B/__/__/x:"}));
+    QCOMPARE(changed.count(), 8);
 }
 
 // A rescan that ends while a drag or the folder menu with its prompt is open waits until they
@@ -828,15 +729,148 @@ void SortDialogTest::transfer_button_and_status_line() {
     QVERIFY(dialog->_status_lbl->styleSheet().contains("#88aa88"));
 
     dialog->set_dest_root(dest);
+    QVERIFY(!dialog->_move_btn->isEnabled());  // not while the destination is read
     QTRY_VERIFY(!dialog->busy());
-    // A level-mode destination choice re-plans: m.wav is unsorted again.
-    QCOMPARE(look(), (Look{"Copy Files", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
+    // Choosing the destination keeps the file placed by hand.
+    QCOMPARE(look(), (Look{"Copy Files", true, "3 file(s) ready to copy"}));
     dialog->_remove_level("ov_dub");
     dialog->_add_level("track");
     QCOMPARE(look(), (Look{"Copy Files", true, "3 file(s) ready to copy"}));
     QTest::mouseClick(dialog->_move_radio, Qt::LeftButton);
     QCOMPARE(look(), (Look{"Move Files", true, "3 file(s) ready to move"}));
     QVERIFY(dialog->_move_btn->styleSheet().contains("#004488"));
+}
+
+// A user who builds folders by hand and drags files into them before choosing the destination
+// keeps all of it: the destination is laid over the tree (its folders in blue, its files listed),
+// and choosing another one takes the first one's folders and files out again, never the user's.
+void SortDialogTest::destination_chosen_last_keeps_hand_made_folders() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}, {"c"}}}});
+    const QString first = work_dir_->filePath("first");
+    const QString second = work_dir_->filePath("second");
+    touch(first + "/Music/old.wav");
+    QDir().mkpath(first + "/Other/x");
+    QDir().mkpath(second + "/Stems");
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    FolderTree* t = dialog->_tree;
+    UnassignedPanel* p = dialog->_unassigned;
+
+    auto prompt = answer_prompt("Music");
+    auto menu = pick_in_menu("Add Subfolder");
+    t->_show_context_menu(centre_of(t, folder_item(t, ".")));
+    QVERIFY(menu->done() && prompt->done());
+    auto drag = [&](int row, const QString& folder) {
+        p->clearSelection();
+        p->topLevelItem(row)->setSelected(true);
+        drag_to(p, t, folder_item(t, folder));
+        p->startDrag(Qt::MoveAction);
+    };
+    drag(0, "Music");  // a.wav
+    drag(0, ".");      // b.wav
+    const QStringList built = {".: b.wav", "Music: a.wav"};
+    QCOMPARE(tree_lines(t), built);
+    QCOMPARE(panel_names(p), QStringList{"c.wav"});
+
+    auto chooser = choose_folder(first);
+    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(dialog->_dest_root, first);
+    QCOMPARE(tree_lines(t), (QStringList{".: b.wav", "Music: a.wav +old.wav", "Other:", "Other/x:"}));
+    const QColor blue(QStringLiteral("#5588bb"));
+    QCOMPARE(folder_item(t, "Music")->foreground(0).color(), blue);
+    QCOMPARE(panel_names(p), QStringList{"c.wav"});
+    QCOMPARE(dialog->_status_lbl->text(),
+             QStringLiteral("2 sorted · 1 unsorted — drag them into a folder above"));
+
+    // c.wav into a folder the overlay made; that folder then stays when the destination changes.
+    drag(0, "Other/x");
+    auto again = choose_folder(second);
+    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QVERIFY(again->done());
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(tree_lines(t), (QStringList{".: b.wav", "Music: a.wav", "Other:", "Other/x: c.wav", "Stems:"}));
+    QVERIFY(folder_item(t, "Music")->foreground(0).color() != blue);
+    QVERIFY(folder_item(t, "Other/x")->foreground(0).color() != blue);
+    QCOMPARE(folder_item(t, "Stems")->foreground(0).color(), blue);
+    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("3 file(s) ready — pick Copy or Move"));
+}
+
+// Labels that show a value or a message are read by what they show (a screen reader reads a
+// label's accessible name); the captions of the path labels are the headings above them.
+void SortDialogTest::labels_read_what_they_show() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    QDir().mkpath(dest + "/Music");
+    auto dialog = open_dialog();
+    auto check_every_label = [&](const char* when) {
+        for (QLabel* label : dialog->findChildren<QLabel*>()) {
+            QAccessibleInterface* access = QAccessible::queryAccessibleInterface(label);
+            QVERIFY2(access, when);
+            QVERIFY2(access->text(QAccessible::Name) == label->text(),
+                     qPrintable(QStringLiteral("%1: \"%2\" read as \"%3\"")
+                                    .arg(when, label->text(), access->text(QAccessible::Name))));
+        }
+    };
+    check_every_label("while scanning");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->_add_level("track");
+    check_every_label("with a level");
+    dialog->set_dest_root(dest);
+    dialog->set_template_root(dest);
+    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(dialog->_dest_display->text(), dest);
+    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("dest"));
+    QVERIFY(!dialog->_status_lbl->text().isEmpty());
+    check_every_label("with a destination and a template");
+
+    for (QLabel* value : {dialog->_dest_display, dialog->_tmpl_display}) {
+        QLabel* caption = nullptr;
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            if (label->buddy() == value) caption = label;
+        QVERIFY(caption);
+        QCOMPARE(caption->text(), value == dialog->_dest_display ? QStringLiteral("Destination Root")
+                                                                 : QStringLiteral("Folder Template"));
+    }
+}
+
+void SortDialogTest::mode_follows_accessible_actions_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+    QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+}
+
+// Choosing Copy or Move through assistive technology (the radio's accessible action, which
+// checks it without a click) sets the mode and enables the transfer button.
+void SortDialogTest::mode_follows_accessible_actions() {
+    QFETCH(QString, action);
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    QDir().mkpath(dest);
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->_add_level("track");
+    dialog->set_dest_root(dest);
+    QTRY_VERIFY(!dialog->busy());
+    QVERIFY(!dialog->_move_btn->isEnabled());
+
+    struct Step {
+        QRadioButton* radio;
+        QString caption;
+        QString status;
+    };
+    for (const Step& step : {Step{dialog->_copy_radio, "Copy Files", "1 file(s) ready to copy"},
+                             Step{dialog->_move_radio, "Move Files", "1 file(s) ready to move"}}) {
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(step.radio);
+        QVERIFY(access && access->actionInterface());
+        access->actionInterface()->doAction(action);
+        QTRY_VERIFY(step.radio->isChecked());
+        QTRY_VERIFY(dialog->_move_btn->isEnabled());
+        QCOMPARE(dialog->_move_btn->text(), step.caption);
+        QCOMPARE(dialog->_status_lbl->text(), step.status);
+    }
+    QVERIFY(!dialog->_copy_radio->isChecked());
 }
 
 // "Sort Files to Folders..." in the main window opens the dialog modally over it, scanning at

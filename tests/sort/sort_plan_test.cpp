@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+#include <QString>
+
 using namespace velmor;
 
 namespace {
@@ -171,10 +174,12 @@ TEST(SortPlan, HostileNamesStayInsideTheRoot) {
         {"", "_"},
         {"/", "_"},
         {"~", "_"},
-        {"~root/.ssh", "_root/.ssh"},
+        {"~root/.ssh", "_root/_ssh"},
         {"a/~b", "a/_b"},
         {"5.1 Mix", "5.1 Mix"},
-        {"...", "..."},
+        {"...", "_.."},
+        {".hidden", "_hidden"},
+        {"Mix/.DS_Store", "Mix/_DS_Store"},
         {"a:b", "a_b"},
         {std::string("nul\0here", 8), "nul_here"},
         {"C:\\Windows", "C_/Windows"},
@@ -196,4 +201,92 @@ TEST(SortPlan, HostileNamesStayInsideTheRoot) {
         }
         EXPECT_EQ(sanitize_subpath(out), out);  // a second pass changes nothing
     }
+}
+
+// Folder names at the edges of what a file system takes: a leading "." (a hidden folder the tree
+// would never show) and components over 255 bytes, shortened by one rule to a readable prefix,
+// "~" and a hash of the whole name.
+TEST(SortPlan, FolderNamesAtTheEdges) {
+    const std::string a255(255, 'a');
+    const std::string a256(256, 'a');
+    // 245 ASCII bytes, then two-byte letters: byte 246, where the prefix would end, is the
+    // second byte of one of them, so the cut moves back to 245.
+    const std::string multibyte = std::string(245, 'x') + [] {
+        std::string e;
+        for (int i = 0; i < 20; ++i) e += "\xc3\xa9";  // é
+        return e;
+    }();
+    struct Case {
+        const char* what;
+        std::string in;
+        std::string prefix;  // what the result starts with
+        bool hashed;         // "~" and 8 hex digits follow the prefix
+    };
+    const Case cases[] = {
+        {"exactly 255 bytes: kept", a255, a255, false},
+        {"256 bytes: prefix, ~, hash", a256, std::string(246, 'a'), true},
+        {"a multibyte letter at the cut is not split", multibyte, std::string(245, 'x'), true},
+        {"a leading dot", ".Dialog", "_Dialog", false},
+        {"a dot alone", ".", "_", false},
+        {"two dots", "..", "__", false},
+        {"a leading dot on a long name", "." + a256, "_" + std::string(245, 'a'), true},
+        {"a long component deeper down", "Stems/" + a256, "Stems/" + std::string(246, 'a'), true},
+    };
+    const QRegularExpression hash_tail("~[0-9a-f]{8}$");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string out = sanitize_subpath(c.in);
+        EXPECT_EQ(out.substr(0, c.prefix.size()), c.prefix);
+        const std::string last = out.substr(out.rfind('/') + 1);
+        EXPECT_LE(last.size(), MAX_FOLDER_NAME_BYTES);
+        if (c.hashed) {
+            EXPECT_EQ(out.size(), c.prefix.size() + 9);
+            EXPECT_TRUE(hash_tail.match(QString::fromStdString(out)).hasMatch()) << out;
+        } else {
+            EXPECT_EQ(out, c.prefix);
+        }
+        EXPECT_EQ(sanitize_subpath(out), out);  // the same name every time it is asked for
+        EXPECT_TRUE(QString::fromUtf8(out.data(), qsizetype(out.size())).toUtf8().toStdString() == out)
+            << "not valid UTF-8";
+    }
+    // Two long names that differ only after the cut stay two folders.
+    EXPECT_NE(shorten_folder_name(a256 + "1"), shorten_folder_name(a256 + "2"));
+    EXPECT_EQ(shorten_folder_name(a256 + "1"), shorten_folder_name(a256 + "1"));
+
+    // Every clip of a track with an over-long name lands in one folder whose name fits.
+    const std::string track(300, 'T');
+    const Fixture f = session({{track, 2}});
+    const PlanResult result = compute_plan(base_inputs(), {"track"}, f.clip_data, f.resolved);
+    ASSERT_EQ(result.plan.folders().size(), 1u);
+    EXPECT_EQ(result.plan.folders()[0].first, shorten_folder_name(track));
+    EXPECT_EQ(result.plan.folders()[0].second.size(), 2u);
+}
+
+// Subpaths have one spelling: the root is ".", and "." and empty components are not part of any
+// other subpath, so a folder made below the root is planned as its own name.
+TEST(SortPlan, SubpathsNormalised) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {".", "."},
+        {"", "."},
+        {"./", "."},
+        {"./Music", "Music"},
+        {"Music/.", "Music"},
+        {"Music//B/", "Music/B"},
+        {".\\A\\B", "A/B"},
+        {"/./A/./B/.", "A/B"},
+        {"a/../b", "a/../b"},  // climbing is the path rule's business, not this one's
+        {"5.1 Mix/.x", "5.1 Mix/.x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(normalize_subpath(c.in), c.out);
+    }
+    EXPECT_EQ(join_subpath(".", "Music"), "Music");
+    EXPECT_EQ(join_subpath("", "Music"), "Music");
+    EXPECT_EQ(join_subpath("A", "B/C"), "A/B/C");
+    EXPECT_EQ(join_subpath("A/B", "./C"), "A/B/C");
 }

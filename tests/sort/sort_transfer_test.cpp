@@ -6,10 +6,12 @@
 // is the real one, answered by pressing its button.
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -34,9 +36,16 @@
 using namespace velmor;
 using velmor::standin::Command;
 using velmor::standin::FaultOptions;
+using velmor::test::answer_prompt;
+using velmor::test::centre_of;
+using velmor::test::choose_folder;
+using velmor::test::drag_to;
 using velmor::test::fixed_inputs;
+using velmor::test::folder_item;
+using velmor::test::pick_in_menu;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
+using velmor::test::tree_lines;
 
 namespace {
 
@@ -154,6 +163,9 @@ private slots:
     void failed_and_skipped_files_are_reported();
     void not_enough_space_stops_before_anything();
     void running_transfer_cannot_be_interrupted();
+    void folder_made_under_the_root_receives_its_files();
+    void every_file_failing_keeps_the_dialog_open();
+    void over_long_folder_name_is_shortened();
 
 private:
     void serve_demo(const FaultOptions& faults = {}, const char* path_form = "object");
@@ -535,6 +547,9 @@ void SortTransferTest::running_transfer_cannot_be_interrupted() {
 
     auto* progress = dialog->findChild<TransferProgressDialog*>();
     QVERIFY(progress && progress->isVisible());
+    // Its message is read as it shows.
+    for (QLabel* label : progress->findChildren<QLabel*>())
+        QCOMPARE(QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name), label->text());
     QCOMPARE(progress->windowTitle(), QStringLiteral("Copying Files"));
     QCOMPARE(progress->maximum(), 2);
     QVERIFY(progress->windowModality() == Qt::WindowModal);
@@ -559,6 +574,95 @@ void SortTransferTest::running_transfer_cannot_be_interrupted() {
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
     QTRY_COMPARE(FileTransferWorker::running_count(), 0);
     QVERIFY(window.close());
+}
+
+// The manual way of making folders, end to end: no levels, "Add Subfolder" on the root "." from
+// the folder menu, both files dragged into the new folder, the destination chosen, Copy: the
+// files land in dest/Music, byte for byte.
+void SortTransferTest::folder_made_under_the_root_receives_its_files() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
+    test::write_bytes(audio_ + "/a.wav", "audio of a");
+    test::write_bytes(audio_ + "/b.wav", "audio of b");
+    auto inputs = fixed_inputs();
+    auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
+    dialog->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    FolderTree* tree = dialog->_tree;
+
+    auto prompt = answer_prompt("Music");
+    auto menu = pick_in_menu("Add Subfolder");
+    tree->_show_context_menu(centre_of(tree, folder_item(tree, ".")));
+    QVERIFY(menu->done() && prompt->done());
+    for (int i = 0; i < dialog->_unassigned->file_count(); ++i)
+        dialog->_unassigned->topLevelItem(i)->setSelected(true);
+    drag_to(dialog->_unassigned, tree, folder_item(tree, "Music"));
+    dialog->_unassigned->startDrag(Qt::MoveAction);
+    QCOMPARE(tree_lines(tree), (QStringList{".:", "Music: a.wav b.wav"}));
+    auto chooser = choose_folder(dest_);
+    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QTRY_VERIFY(!dialog->busy());
+    QTest::mouseClick(dialog->_copy_radio, Qt::LeftButton);
+    QVERIFY(dialog->_move_btn->isEnabled());
+
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
+    QCOMPARE(files_below(dest_), (QStringList{"Music/a.wav", "Music/b.wav"}));
+    for (const char* name : {"a.wav", "b.wav"})
+        QCOMPARE(test::read_bytes(dest_ + "/Music/" + name), test::read_bytes(audio_ + "/" + name));
+}
+
+// A run in which every file fails leaves the dialog open with the tree as it was, after the
+// report; the user puts things right and runs it again. (One file arriving closes it: see
+// failed_and_skipped_files_are_reported.)
+void SortTransferTest::every_file_failing_keeps_the_dialog_open() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
+    auto dialog = ready_dialog("copy");
+    const QStringList planned = tree_lines(dialog->_tree);
+    QCOMPARE(planned, (QStringList{".:", "Dialog: a.wav b.wav"}));
+    const QString aside = work_dir_->filePath("aside");
+    QVERIFY(QDir().rename(audio_, aside));  // the media drive is gone
+
+    {
+        Boxes boxes({"Yes"});
+        QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), std::size_t(2), 20000);
+        QCOMPARE(boxes.seen[1].title, QStringLiteral("Completed with Issues"));
+        QVERIFY2(boxes.seen[1].text.startsWith("Copied 0 file(s).\n\nFailed:\na.wav: "),
+                 qPrintable(boxes.seen[1].text));
+        QTRY_VERIFY(!dialog->transferring() && !dialog->busy());
+        QTest::qWait(50);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(tree_lines(dialog->_tree), planned);
+        QVERIFY(dialog->_move_btn->isEnabled());
+    }
+
+    QVERIFY(QDir().rename(aside, audio_));
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
+    QCOMPARE(files_below(dest_), (QStringList{"Dialog/a.wav", "Dialog/b.wav"}));
+}
+
+// A track whose name is longer than a folder name may be: its folder gets the shortened name
+// and the files arrive there.
+void SortTransferTest::over_long_folder_name_is_shortened() {
+    const std::string track = "Dialog " + std::string(300, 'x');
+    serve(std::vector<TrackSpec>{{track, {{"a"}}}});
+    test::write_bytes(audio_ + "/a.wav", "audio of a");
+    auto dialog = ready_dialog("copy");
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
+    const QString folder = QString::fromStdString(shorten_folder_name(track));
+    QVERIFY(folder.startsWith("Dialog xxx") && folder.toUtf8().size() == 255);
+    QCOMPARE(files_below(dest_), QStringList{folder + "/a.wav"});
+    QCOMPARE(test::read_bytes(dest_ + "/" + folder + "/a.wav"), QByteArray("audio of a"));
 }
 
 QTEST_MAIN(SortTransferTest)

@@ -40,9 +40,16 @@ QString parent_part(const QString& subpath) {
     return slash < 0 ? QString() : subpath.left(slash);
 }
 
-// A typed folder name, made safe as a relative path (it may hold "/" to add depth).
+// A typed folder name, made safe as a relative path (it may hold "/" to add depth); "" when it
+// names no folder at all ("." or "./").
 QString safe_name(const QString& typed) {
-    return QString::fromStdString(sanitize_subpath(typed.toStdString()));
+    const std::string normal = normalize_subpath(typed.toStdString());
+    return normal == "." ? QString() : QString::fromStdString(sanitize_subpath(normal));
+}
+
+// `name` below the folder whose subpath is `parent` (the root's is ".").
+QString child_subpath(const QString& parent, const QString& name) {
+    return QString::fromStdString(join_subpath(parent.toStdString(), name.toStdString()));
 }
 
 }  // namespace
@@ -202,10 +209,9 @@ void FolderTree::_add_subfolder(QTreeWidgetItem* parent_item) {
         QInputDialog::getText(this, QStringLiteral("New Folder"), QStringLiteral("Folder name:"),
                               QLineEdit::Normal, QString(), &ok)
             .trimmed();
-    if (!ok || typed.isEmpty()) return;
     const QString name = safe_name(typed);
-    const QString parent_subpath = parent_item->data(0, ROLE_DATA).toString();
-    const QString subpath = parent_subpath.isEmpty() ? name : parent_subpath + "/" + name;
+    if (!ok || name.isEmpty()) return;
+    const QString subpath = child_subpath(parent_item->data(0, ROLE_DATA).toString(), name);
     parent_item->addChild(_make_folder_item(name, subpath));
     parent_item->setExpanded(true);
     emit changed();
@@ -218,11 +224,10 @@ void FolderTree::_rename_folder(QTreeWidgetItem* item) {
         QInputDialog::getText(this, QStringLiteral("Rename Folder"), QStringLiteral("New name:"),
                               QLineEdit::Normal, item->text(0).trimmed(), &ok)
             .trimmed();
-    if (!ok || typed.isEmpty()) return;
     const QString name = safe_name(typed);
+    if (!ok || name.isEmpty()) return;
     const QString old_subpath = item->data(0, ROLE_DATA).toString();
-    const QString parent = parent_part(old_subpath);
-    const QString new_subpath = parent.isEmpty() ? name : parent + "/" + name;
+    const QString new_subpath = child_subpath(parent_part(old_subpath), name);
     _repath_subtree(item, old_subpath, new_subpath);
     item->setText(0, name);
     item->setData(0, ROLE_DATA, new_subpath);
@@ -235,7 +240,10 @@ void FolderTree::_repath_subtree(QTreeWidgetItem* item, const QString& old_prefi
         QTreeWidgetItem* child = item->child(i);
         if (item_kind(child) != KIND_FOLDER) continue;
         const QString old_subpath = child->data(0, ROLE_DATA).toString();
-        child->setData(0, ROLE_DATA, new_prefix + old_subpath.mid(old_prefix.size()));
+        // Below the root "." a subpath does not repeat the prefix: all of it is the rest.
+        const QString rest =
+            old_prefix == QLatin1String(".") ? old_subpath : old_subpath.mid(old_prefix.size());
+        child->setData(0, ROLE_DATA, child_subpath(new_prefix, rest));
         _repath_subtree(child, old_prefix, new_prefix);
     }
 }
@@ -251,6 +259,9 @@ void FolderTree::_delete_folder(QTreeWidgetItem* item) {
 
 PlanResult FolderTree::read_plan() const {
     PlanResult result;
+    // The files of one folder come one after another: its key is worked out once for them.
+    const QTreeWidgetItem* keyed = nullptr;
+    std::string key;
     std::vector<QTreeWidgetItem*> stack;
     for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
     while (!stack.empty()) {
@@ -263,9 +274,12 @@ PlanResult FolderTree::read_plan() const {
             const std::string path = item->data(0, ROLE_DATA).toString().toStdString();
             QTreeWidgetItem* parent = item->parent();
             if (parent && item_kind(parent) == KIND_FOLDER) {
-                const QString subpath = parent->data(0, ROLE_DATA).toString();
-                result.plan.folder(subpath.isEmpty() ? std::string(".") : subpath.toStdString())
-                    .push_back(path);
+                if (parent != keyed) {
+                    // One spelling per folder: "", "." and "./" all mean the root.
+                    key = normalize_subpath(parent->data(0, ROLE_DATA).toString().toStdString());
+                    keyed = parent;
+                }
+                result.plan.folder(key).push_back(path);
             } else {
                 result.unresolved.push_back(path);
             }

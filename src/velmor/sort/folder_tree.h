@@ -25,6 +25,8 @@ namespace velmor {
 
 inline constexpr int ROLE_TYPE = Qt::UserRole;      // "folder", "file" or "existing"
 inline constexpr int ROLE_DATA = Qt::UserRole + 1;  // subpath, or absolute path
+// True on a folder item that only the overlay of the destination's contents made.
+inline constexpr int ROLE_FROM_DESTINATION = Qt::UserRole + 2;
 inline const QString DRAG_MARKER = QStringLiteral("velmor_file_drag");
 inline const QString KIND_FOLDER = QStringLiteral("folder");
 inline const QString KIND_FILE = QStringLiteral("file");

@@ -120,12 +120,15 @@ void SortToFoldersDialog::_build_ui() {
     _populate_palette();
     left_layout->addSpacing(6);
 
-    left_layout->addWidget(heading(QStringLiteral("Destination Root"), left));
+    // The path labels say what is chosen (their text is what a screen reader reads); the
+    // heading above each is its caption.
+    QLabel* dest_heading = heading(QStringLiteral("Destination Root"), left);
+    left_layout->addWidget(dest_heading);
     auto* dest_row = new QHBoxLayout;
     _dest_display = new QLabel(QStringLiteral("(not set)"), left);
     _dest_display->setWordWrap(true);
     _dest_display->setStyleSheet(path_label_style(false));
-    _dest_display->setAccessibleName(QStringLiteral("Destination Root"));
+    dest_heading->setBuddy(_dest_display);
     _pick_btn = new QPushButton(QStringLiteral("Browse…"), left);
     _pick_btn->setAccessibleName(QStringLiteral("Browse for the destination root"));
     dest_row->addWidget(_dest_display, 1);
@@ -138,7 +141,8 @@ void SortToFoldersDialog::_build_ui() {
     separator->setFixedHeight(1);
     left_layout->addWidget(separator);
 
-    left_layout->addWidget(heading(QStringLiteral("Folder Template"), left));
+    QLabel* tmpl_heading = heading(QStringLiteral("Folder Template"), left);
+    left_layout->addWidget(tmpl_heading);
     left_layout->addWidget(
         hint(QStringLiteral("Load an existing folder to use its subfolder structure as\nthe "
                             "target layout. Drag clips into the folders on the right."),
@@ -147,7 +151,7 @@ void SortToFoldersDialog::_build_ui() {
     _tmpl_display = new QLabel(QStringLiteral("(none)"), left);
     _tmpl_display->setWordWrap(true);
     _tmpl_display->setStyleSheet(path_label_style(false));
-    _tmpl_display->setAccessibleName(QStringLiteral("Folder Template"));
+    tmpl_heading->setBuddy(_tmpl_display);
     _tmpl_browse_btn = new QPushButton(QStringLiteral("Browse…"), left);
     _tmpl_browse_btn->setAccessibleName(QStringLiteral("Browse for a folder template"));
     _tmpl_clear_btn = new QPushButton(QStringLiteral("×"), left);
@@ -202,7 +206,6 @@ void SortToFoldersDialog::_build_ui() {
     auto* bottom = new QHBoxLayout;
     _status_lbl = new QLabel(QString(), this);
     _status_lbl->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
-    _status_lbl->setAccessibleName(QStringLiteral("Status"));
     bottom->addWidget(_status_lbl, 1);
     _copy_radio = new QRadioButton(QStringLiteral("Copy"), this);
     _copy_radio->setToolTip(
@@ -237,7 +240,8 @@ void SortToFoldersDialog::_build_ui() {
     connect(_pick_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_pick_dest);
     connect(_tmpl_browse_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_load_template);
     connect(_tmpl_clear_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_clear_template);
-    connect(_mode_group, &QButtonGroup::buttonClicked, this, &SortToFoldersDialog::_on_mode_changed);
+    // Toggled, not clicked: assistive technology checks a radio through its toggle action.
+    connect(_mode_group, &QButtonGroup::buttonToggled, this, [this] { _on_mode_changed(); });
     connect(_rescan_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_rescan);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_move_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_do_transfer);

@@ -153,6 +153,9 @@ private:
     void _when_idle(std::function<void()> step);
     void _run_deferred();
     void _fill_unsorted(const std::vector<const ClipFiles*>& groups);
+    // Takes what the overlay of a destination added out of the tree again: its existing files,
+    // the folders it made that hold nothing of the user's, and the blue colour.
+    void _clear_overlay();
     void _park_scan();
     // The Pro Tools steps before a move; false (with the log line and box shown) on a failure.
     bool _close_session_for_move();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrent>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
@@ -331,11 +332,30 @@ void SortToFoldersDialog::set_dest_root(const QString& path) {
     _dest_root = QDir::cleanPath(path);
     _dest_display->setText(_dest_root);
     _dest_display->setStyleSheet(path_label_style(true));
+    // The tree keeps every folder and file the user placed, in level mode as in template mode;
+    // only what showed an earlier destination goes. The new overlay follows when the folder has
+    // been read.
+    _clear_overlay();
     _start_walk(_dest_root);
-    if (!_template_root.isEmpty())
-        _update_move_btn();  // the overlay follows when the folder has been read
-    else
-        _refresh_preview();
+    _update_move_btn();
+}
+
+void SortToFoldersDialog::_clear_overlay() {
+    // Depth first; true when `item` is to go: an existing file, or a folder that only the
+    // overlay made and that holds nothing else.
+    std::function<bool(QTreeWidgetItem*)> prune = [&](QTreeWidgetItem* item) {
+        const QString kind = item_kind(item);
+        if (kind == KIND_EXISTING) return true;
+        if (kind != KIND_FOLDER) return false;
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            if (prune(item->child(i))) delete item->takeChild(i);
+        const bool made_by_overlay = item->data(0, ROLE_FROM_DESTINATION).toBool();
+        item->setData(0, ROLE_FROM_DESTINATION, QVariant());
+        item->setData(0, Qt::ForegroundRole, QVariant());
+        return made_by_overlay && item->childCount() == 0;
+    };
+    for (int i = _tree->topLevelItemCount() - 1; i >= 0; --i)
+        if (prune(_tree->topLevelItem(i))) delete _tree->takeTopLevelItem(i);
 }
 
 void SortToFoldersDialog::_start_walk(const QString& root) {
@@ -398,6 +418,7 @@ void SortToFoldersDialog::_overlay_existing_dest() {
             QTreeWidgetItem* item = FolderTree::_make_folder_item(QString::fromStdString(entry.name),
                                                                   QString::fromStdString(entry.relative));
             item->setForeground(0, blue);
+            item->setData(0, ROLE_FROM_DESTINATION, true);
             fresh.insert(item);
             to_expand.push_back(item);
             const auto parent = parent_path.empty() ? index.end() : index.find(parent_path);

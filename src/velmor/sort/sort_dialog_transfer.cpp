@@ -166,8 +166,16 @@ void SortToFoldersDialog::_on_transfer_done(const QStringList& errors, const QSt
     }
     if (!_transfer_copy) _reopen_session_after_move();
     _report_transfer(errors, skipped);
+    // A run in which no file arrived and some failed leaves the dialog open with its tree, so
+    // the user can put right what the report names and run it again; the destination is read
+    // afresh for the overlay (the run may have made folders there). Otherwise the sort is done.
+    const bool nothing_arrived = int(errors.size() + skipped.size()) >= _transfer_total;
+    const bool keep_open = !errors.isEmpty() && nothing_arrived;
     _transfer_total = -1;
-    accept();
+    if (keep_open)
+        set_dest_root(_dest_root);
+    else
+        accept();
 }
 
 void SortToFoldersDialog::_reopen_session_after_move() {

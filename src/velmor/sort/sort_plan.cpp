@@ -1,7 +1,10 @@
 // Level-mode planning: element values per clip, uniform and varying runs, folder names.
 #include "velmor/sort/sort_plan.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
@@ -61,6 +64,39 @@ std::vector<LevelRun> level_runs(const std::vector<bool>& uniform) {
     return runs;
 }
 
+std::string shorten_folder_name(std::string_view name) {
+    if (name.size() <= MAX_FOLDER_NAME_BYTES) return std::string(name);
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", unsigned(XXH3_64bits(name.data(), name.size()) & 0xffffffffu));
+    // "~" and the 8 digits take 9 bytes; the prefix ends before a UTF-8 continuation byte.
+    std::size_t cut = MAX_FOLDER_NAME_BYTES - 9;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(name.substr(0, cut)) + "~" + hash;
+}
+
+std::string normalize_subpath(std::string_view subpath) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= subpath.size()) {
+        std::size_t end = start;
+        while (end < subpath.size() && subpath[end] != '/' && subpath[end] != '\\') ++end;
+        const std::string_view part = subpath.substr(start, end - start);
+        if (!part.empty() && part != ".") {
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        start = end + 1;
+    }
+    return out.empty() ? std::string(".") : out;
+}
+
+std::string join_subpath(std::string_view parent, std::string_view name) {
+    std::string joined(parent);
+    joined += '/';
+    joined += name;
+    return normalize_subpath(joined);
+}
+
 std::string sanitize_subpath(std::string_view path) {
     std::string out;
     std::string component;
@@ -70,7 +106,8 @@ std::string sanitize_subpath(std::string_view path) {
             component = "_";
         else if (component == "..")
             component = "__";
-        if (component.front() == '~') component.front() = '_';
+        if (component.front() == '~' || component.front() == '.') component.front() = '_';
+        if (component.size() > MAX_FOLDER_NAME_BYTES) component = shorten_folder_name(component);
         if (!out.empty()) out += '/';
         out += component;
         component.clear();

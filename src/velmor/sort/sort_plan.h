@@ -77,11 +77,33 @@ std::vector<LevelRun> level_runs(const std::vector<bool>& uniform);
 // as "/" and "/" adds depth; then, component by component:
 //   - empty components are dropped (a leading "/" of an absolute path adds nothing);
 //   - "." becomes "_" and ".." becomes "__";
+//   - any other leading "." becomes "_" (a hidden folder, which neither the Finder nor the
+//     destination tree shows);
 //   - a leading "~" becomes "_" (a shell or a file dialog would read it as a home folder);
 //   - NUL and ":" become "_" (":" is the path separator of the Mac's older file APIs and shows
-//     as "/" in the Finder).
+//     as "/" in the Finder);
+//   - a component longer than MAX_FOLDER_NAME_BYTES is shortened (shorten_folder_name).
 // A path with no component left becomes "_".
 std::string sanitize_subpath(std::string_view path);
+
+// The longest folder name, in UTF-8 bytes, that the file systems of a delivery accept (APFS, HFS+
+// in practice, ext4, exFAT).
+inline constexpr std::size_t MAX_FOLDER_NAME_BYTES = 255;
+
+// A folder name that fits: names up to MAX_FOLDER_NAME_BYTES are returned as they are; a longer
+// one becomes a readable prefix, cut on a character boundary, then "~" and 8 hexadecimal digits
+// of the XXH3 hash of the whole name. Every file of one folder gets the same name, and two long
+// names that differ only after the cut get different ones.
+std::string shorten_folder_name(std::string_view name);
+
+// A subpath in its one spelling: backslashes count as "/", empty and "." components are dropped
+// ("./Music", "Music/" and "Music//." are "Music"); nothing left is ".", the destination root.
+// Components are kept as they are otherwise (sanitize_subpath makes them safe).
+std::string normalize_subpath(std::string_view subpath);
+
+// `name` (which may hold "/" to add depth) below the folder `parent` ("." or "" for the root),
+// normalised as above.
+std::string join_subpath(std::string_view parent, std::string_view name);
 
 // The level-mode plan. For each resolved clip, in map order, the value of every level at its
 // position; a clip with an empty or absent value goes to the unresolved list. Each run of levels
