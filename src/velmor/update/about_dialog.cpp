@@ -8,6 +8,7 @@
 
 #include "diagnostics_log/app_info.h"
 #include "platform/resources.h"
+#include "velmor/update/credits.h"
 #include "velmor/update/logo_render.h"
 #include "velmor/update/open_web_address.h"
 
@@ -18,26 +19,6 @@ namespace {
 // Dolby's licensing notice requires the US patent number from the licence agreement; it is
 // shown only once it is filled in here, never guessed.
 constexpr char DOLBY_DI_US_PATENT[] = "";
-
-struct Component {
-    const char* name;
-    const char* home;
-    const char* purpose;
-    const char* licence;
-};
-
-// The libraries this build links or runs, in the order of the credits list.
-constexpr Component COMPONENTS[] = {
-    {"KissFFT", "https://github.com/mborgerding/kissfft", "Signal processing", "BSD-3-Clause"},
-    {"libsndfile", "https://libsndfile.github.io/libsndfile/", "Audio file I/O", "LGPL 2.1 or later"},
-    {"Qt", "https://www.qt.io/", "Interface, waveform graphs and PDF generation", "LGPL 3.0"},
-    {"gRPC", "https://grpc.io/", "Pro Tools gRPC transport", "Apache 2.0"},
-    {"protobuf", "https://protobuf.dev/", "PTSL protocol buffers", "BSD 3-Clause"},
-    {"nlohmann/json", "https://github.com/nlohmann/json", "Settings files and PTSL bodies", "MIT"},
-    {"FFmpeg", "https://ffmpeg.org/", "Loudness measurement (separate program)", "LGPL 2.1 or later"},
-    {"eSpeak NG", "https://github.com/espeak-ng/espeak-ng", "Speech in the demo session only",
-     "GPL 3.0 or later"},
-};
 
 QLabel* styled_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
@@ -55,21 +36,20 @@ void route_links(QLabel* label) {
                      [](const QString& link) { open_web_address(link); });
 }
 
-QString link(const char* href, const QString& text) {
-    return QStringLiteral("<a href=\"%1\" style=\"color:#569cd6;\">%2</a>")
-        .arg(QLatin1String(href), text.toHtmlEscaped());
+QString link(const QString& href, const QString& text) {
+    return QStringLiteral("<a href=\"%1\" style=\"color:#569cd6;\">%2</a>").arg(href, text.toHtmlEscaped());
 }
 
 QString components_html() {
     const QString nbsp2 = QStringLiteral("&nbsp;&nbsp;");
     QStringList lines;
-    for (const Component& c : COMPONENTS) {
-        lines << link(c.home, QString::fromUtf8(c.name)) + nbsp2 +
+    for (const Component& c : open_source_components()) {
+        lines << link(QString::fromStdString(c.home), QString::fromStdString(c.name)) + nbsp2 +
                      QStringLiteral("<span style=\"color:#666;\">%1</span>")
-                         .arg(QString::fromUtf8(c.purpose).toHtmlEscaped()) +
+                         .arg(QString::fromStdString(c.purpose).toHtmlEscaped()) +
                      nbsp2 +
                      QStringLiteral("<span style=\"color:#4a4a4a;\">%1</span>")
-                         .arg(QString::fromUtf8(c.licence).toHtmlEscaped());
+                         .arg(QString::fromStdString(c.licence).toHtmlEscaped());
     }
     return lines.join(QStringLiteral("<br>"));
 }
@@ -189,8 +169,8 @@ QWidget* AboutDialog::build_body(int year) {
             link("https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html", QStringLiteral("LGPL 2.1"))));
     v->addWidget(credit_section(
         QStringLiteral("QT FRAMEWORK"),
-        QStringLiteral("Velmor is built with the Qt framework, used under the GNU Lesser General "
-                       "Public License, version 3. ") +
+        QStringLiteral("Velmor's interface and graphs are built with the Qt framework, used under "
+                       "the GNU Lesser General Public License, version 3. ") +
             link("https://www.qt.io/", QStringLiteral("qt.io")) + QStringLiteral(" · ") +
             link("https://www.gnu.org/licenses/lgpl-3.0.html", QStringLiteral("LGPL 3.0"))));
 
