@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "diagnostics_log/app_info.h"
@@ -78,7 +79,16 @@ AboutDialog::AboutDialog(QWidget* parent, Clock today) : QDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(build_header());
     const QDate date = today ? today() : QDate::currentDate();
-    layout->addWidget(build_body(date.year()), 1);
+    // The credits are longer than the window is high on a small screen: they scroll, the header
+    // and the Close button stay.
+    auto* body_scroll = new QScrollArea;
+    body_scroll->setObjectName(QStringLiteral("about_body_scroll"));
+    body_scroll->setWidgetResizable(true);
+    body_scroll->setFrameShape(QFrame::NoFrame);
+    body_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #1e1e1e; }"));
+    body_scroll->setWidget(build_body(date.year()));
+    layout->addWidget(body_scroll, 1);
 
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("about_close"));
