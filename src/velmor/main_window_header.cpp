@@ -53,7 +53,9 @@ QWidget* MainWindow::_build_header() {
     _pt_status_lbl = new QLabel(header);
     _pt_status_lbl->setAlignment(Qt::AlignCenter);
     _pt_status_lbl->setStyleSheet("font-size: 10px; color: #e8a030;");
-    _pt_status_lbl->setAccessibleName("Pro Tools status");
+    // The line reads as what it says; what it is about goes in the description, which a screen
+    // reader adds after the name rather than instead of it.
+    _pt_status_lbl->setAccessibleDescription("Pro Tools status");
     row->addWidget(_pt_status_lbl);
     _set_velmor_logo_color("#e8a030", "Connecting to Pro Tools...");
     row->addStretch(1);

@@ -129,8 +129,10 @@ TEST(LoudnessWorker, MeasuresClipsInMapOrder) {
     EXPECT_EQ(r[0].file, dir.path("Long.wav"));
     EXPECT_EQ(r[0].ch_labels, (std::vector<std::string>{"Ch1", "Ch2"}));
     EXPECT_EQ(r[0].bit_depth, 16);
+    EXPECT_EQ(r[0].encoding, "PCM_16");
     EXPECT_NEAR(r[0].true_peak, 20 * std::log10(0.5), 0.1);
     EXPECT_EQ(r[2].bit_depth, 0);
+    EXPECT_EQ(r[2].encoding, "FLOAT");  // shown as "32-bit float", not as a width of 0
     EXPECT_EQ(r[2].sample_rate, 44100);
     EXPECT_EQ(r[2].start_tc, "01:00:01:00");
 

@@ -199,6 +199,12 @@ TEST(ReportTable, CellTexts) {
     silent.sample_rate = 0;
     silent.bit_depth = 0;
 
+    LoudnessResult floating = m;
+    floating.bit_depth = 0;
+    floating.encoding = "FLOAT";
+    LoudnessResult doubles = floating;
+    doubles.encoding = "DOUBLE";
+
     const LoudnessResult failed = LoudnessResult::error_record(
         "Broken", "FX", "/x/Broken.wav", "Error opening '/x/Broken.wav': Format not recognised. 😀 tail");
     const LoudnessResult emoji = LoudnessResult::error_record("E", "FX", "", std::string(39, 'a') + "😀bc");
@@ -221,7 +227,9 @@ TEST(ReportTable, CellTexts) {
         {&m, ReportColumn::Dialnorm, "-23"},
         {&m, ReportColumn::Clips, "3"},
         {&silent, ReportColumn::Dur, "0:07"},
-        {&silent, ReportColumn::Format, "? / 0b / 6ch"},
+        {&silent, ReportColumn::Format, "? / ?b / 6ch"},
+        {&floating, ReportColumn::Format, "48000 / 32-bit float / 6ch"},
+        {&doubles, ReportColumn::Format, "48000 / 64-bit float / 6ch"},
         {&silent, ReportColumn::Lufs, "—"},
         {&silent, ReportColumn::Dialnorm, "—"},
         {&failed, ReportColumn::Clip, "Broken"},

@@ -12,10 +12,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "accessible_text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "log_lines.h"
 #include "report_test_support.h"
 #include "temp_env.h"
+#include "velmor/loudness/result_text.h"
 #include "velmor/report/analysis_options.h"
 #include "velmor/report/analysis_options_dialog.h"
 #include "velmor/report/loudness_report_dialog.h"
@@ -67,6 +69,7 @@ private slots:
     void options_first_use();
     void options_restore_saved_choices();
     void options_record_from_ticks();
+    void options_read_out_as_shown_and_toggled_by_assistive_technology();
     void report_rows_label_and_colours();
     void report_without_optional_measurements();
     void report_sizes_itself_to_the_table();
@@ -75,6 +78,8 @@ private slots:
     void close_mid_analysis_kills_ffmpeg_within_five_seconds();
     void handlers_do_nothing_once_closing();
     void worker_failure_is_shown_and_nothing_can_be_saved();
+    void report_labels_read_out_as_shown();
+    void float_file_and_silent_channel_read_plainly();
 
 private:
     std::string write_clip(const std::string& name, const std::vector<std::vector<float>>& audio);
@@ -168,6 +173,23 @@ void ReportDialogsTest::options_record_from_ticks() {
     test::ScopedEnv blocked("VELMOR_SUPPORT_DIR", QFile::encodeName(media_->filePath("file/inside")));
     QFile(media_->filePath("file")).open(QIODevice::WriteOnly);
     AnalysisOptionsDialog::save_opts(opts);
+}
+
+// A screen reader reads every label as it shows, and its toggle action ticks a standard off as a
+// click does.
+void ReportDialogsTest::options_read_out_as_shown_and_toggled_by_assistive_technology() {
+    AnalysisOptionsDialog dialog(nullptr, 4);
+    QVERIFY(test::text_label_count(&dialog) >= 5);
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+    QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
+
+    QCheckBox* netflix = nullptr;
+    for (auto& [key, box] : dialog.standard_boxes)
+        if (key == "Netflix") netflix = box;
+    QVERIFY(netflix && test::toggle_by_accessibility(netflix));
+    QVERIFY(!ticked(dialog).contains("Netflix"));
+    QVERIFY(!QString::fromStdString(dialog.get_opts().dump())
+                 .contains(R"("enabled_standards":["EBU R128","Netflix")"));
 }
 
 // Three clips, one of them not audio: the error row carries its message, the others are measured
@@ -390,6 +412,43 @@ void ReportDialogsTest::worker_failure_is_shown_and_nothing_can_be_saved() {
     QVERIFY(failing.results_table->isHidden());
     QVERIFY(!failing.save_btn->isEnabled());
     failing.reject();
+}
+
+// The status line is read out as it reads, before the analysis, during it and when it is done.
+void ReportDialogsTest::report_labels_read_out_as_shown() {
+    const std::string clip = write_clip("Tone.wav", test::tone(1.0, -20.0));
+    LoudnessReportDialog dialog({{"Tone", "Dx", {clip}, 0}, {"Tone 2", "Dx", {clip}, 0}}, "S", std::nullopt,
+                                make_analysis_opts({"EBU R128"}, 1));
+    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Analysing 2 clip(s)…"));
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+    dialog._on_progress(1, 2);
+    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Analysing clip 2 of 2…"));
+    QVERIFY(wait_for_results(dialog));
+    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Done — 2 clip(s) analysed."));
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+    dialog.reject();
+}
+
+// A floating-point file whose second channel is silent: the table names the format instead of a
+// width of 0, and the silent channel's peak reads as minus infinity.
+void ReportDialogsTest::float_file_and_silent_channel_read_plainly() {
+    std::vector<std::vector<float>> audio = test::tone(1.0, -6.0, 2);
+    std::fill(audio[1].begin(), audio[1].end(), 0.0f);
+    const std::string path = media_->filePath("Float.wav").toStdString();
+    test::write_audio(path, audio, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+    const std::string doubles = media_->filePath("Double.wav").toStdString();
+    test::write_audio(doubles, audio, 48000, SF_FORMAT_WAV | SF_FORMAT_DOUBLE);
+    LoudnessReportDialog dialog({{"Float", "Dx", {path}, 0}, {"Double", "Dx", {doubles}, 0}}, "S",
+                                std::nullopt, make_analysis_opts({"EBU R128"}, 1));
+    QVERIFY(wait_for_results(dialog));
+    QCOMPARE(cell(dialog, 0, "SR / Bit / Ch"), QStringLiteral("48000 / 32-bit float / 2ch"));
+    QCOMPARE(cell(dialog, 1, "SR / Bit / Ch"), QStringLiteral("48000 / 64-bit float / 2ch"));
+    for (const LoudnessResult& r : dialog.results()) {
+        QCOMPARE(r.ch_peaks_db.size(), std::size_t(2));
+        QVERIFY(r.ch_peaks_db[0] > -10.0);  // the tone
+        QCOMPARE(peak_text(r.ch_peaks_db[1]), std::string("\u2212inf"));
+    }
+    dialog.reject();
 }
 
 QTEST_MAIN(ReportDialogsTest)

@@ -78,6 +78,12 @@ TEST_F(ReportPdf, TextFollowsTheOptions) {
     LoudnessResult clipped = measured_clip("Clipped", 20);
     clipped.clip_count = 0;
 
+    // A 32-bit float file with one silent channel.
+    LoudnessResult float_silent = measured_clip("Float_Silent", 30);
+    float_silent.bit_depth = 0;
+    float_silent.encoding = "FLOAT";
+    float_silent.ch_peaks_db = {-200.0, -2.3};
+
     ReportOptions trailer_only;
     trailer_only.enabled_standards = std::vector<std::string>{"Cinema Trailer"};
     ReportOptions none_enabled;
@@ -111,6 +117,11 @@ TEST_F(ReportPdf, TextFollowsTheOptions) {
           "Leq(m) dB SPL", "DIGITAL CLIPS", "/media/Dialog_A.wav", "Channel peaks: L: -1.6 R: -2.3",
           "Track: Dialog · 01:00:00:00 · Dur: 0:30 · 48000Hz/24bit/2 ch", "EBU R128: PASS"},
          {"Prepared by:", "graph unavailable"}},
+        {"a float file with a silent channel",
+         {float_silent},
+         {},
+         {"Channel peaks: L: \u2212inf R: -2.3", "48000Hz/32-bit float/2 ch"},
+         {"-200", "?bit", "0bit"}},
         {"an empty standards list means all of them",
          {measured_clip("Dialog_A", 30)},
          none_enabled,

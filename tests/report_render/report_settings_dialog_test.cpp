@@ -21,6 +21,7 @@
 #include <deque>
 #include <functional>
 
+#include "accessible_text.h"
 #include "audio_fixture.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "modal_driver.h"
@@ -154,6 +155,52 @@ private slots:
         QVERIFY(dialog.logo_zone->path().isEmpty());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.at(1).at(0).toString(), QString());
+    }
+
+    // A field holds at most what the settings file keeps: a longer saved text is shown cut, and
+    // typing into a full field adds nothing.
+    void texts_are_capped_in_the_fields() {
+        test::TempSupportDir support;
+        Json file = report_settings_json(ReportOptions{});
+        file["author_name"] = std::string(5000, 'n');
+        file["address"] = std::string(1000, 'a');
+        write_all(support.file("report_settings.json"), QByteArray::fromStdString(file.dump()));
+        ReportSettingsDialog dialog;
+        for (QLineEdit* edit :
+             {dialog.name_edit, dialog.company_edit, dialog.address_edit, dialog.contact_edit})
+            QCOMPARE(edit->maxLength(), REPORT_TEXT_MAX_CHARS);
+        QCOMPARE(dialog.name_edit->text(), QString(1000, 'n'));
+        dialog.address_edit->setFocus();
+        dialog.address_edit->end(false);
+        QTest::keyClicks(dialog.address_edit, "more");
+        QCOMPARE(dialog.address_edit->text(), QString(1000, 'a'));
+        dialog.company_edit->setText(QString(1500, 'c'));
+        QCOMPARE(dialog.get_opts().company, std::string(1000, 'c'));
+        QCOMPARE(dialog.get_opts().author_name, std::string(1000, 'n'));
+    }
+
+    // A screen reader reads each label as it shows (the logo zone's placeholder too), and the
+    // graphs box's toggle action greys out the overlay as a click does.
+    void labels_read_out_as_shown_and_toggles_act_as_clicks() {
+        test::TempSupportDir support;
+        QTemporaryDir dir;
+        const QString logo = dir.filePath("north.png");
+        QImage(30, 10, QImage::Format_RGB32).save(logo);
+        ReportSettingsDialog dialog;
+        QVERIFY(test::text_label_count(&dialog) >= 8);
+        QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Drop logo\nhere"));
+        dialog.logo_zone->set_logo(logo);
+        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Company logo north.png"));
+        dialog.logo_zone->set_logo(QString());
+        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Drop logo\nhere"));
+
+        QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
+        QVERIFY(test::toggle_by_accessibility(dialog.graphs_cb));
+        QVERIFY(!dialog.st_cb->isEnabled());
+        QVERIFY(!dialog.get_opts().include_st);
+        QVERIFY(test::toggle_by_accessibility(dialog.graphs_cb));
+        QVERIFY(dialog.st_cb->isEnabled());
     }
 
     void drops_take_image_files_only_data() {

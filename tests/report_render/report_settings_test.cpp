@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
+#include "pdf_probe.h"
+#include "report_fixtures.h"
 #include "temp_env.h"
 #include "velmor/report/render/report_pdf.h"
 
@@ -15,6 +18,12 @@ namespace {
 QByteArray read_all(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
 }
 
 void write_all(const QString& path, const QByteArray& bytes) {
@@ -70,6 +79,61 @@ TEST(ReportSettings, MissingBrokenAndMistypedFilesMeanDefaults) {
     const QStringList kept = QDir(support.path()).entryList({"report_settings.json.unreadable-*"});
     ASSERT_EQ(kept.size(), 1);
     EXPECT_EQ(read_all(support.file(kept[0])), QByteArray("{\"company\": \"half"));
+}
+
+TEST(ReportSettings, TextsAreCappedWhenRead) {
+    const std::string emoji = "\xF0\x9F\x98\x80";  // one character, two UTF-16 units
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"short text kept", "Jane Mix", "Jane Mix"},
+        {"exactly at the cap", std::string(1000, 'a'), std::string(1000, 'a')},
+        {"one past the cap", std::string(1001, 'a'), std::string(1000, 'a')},
+        {"two-byte characters counted as characters", std::string(1001, 'x') + "é", std::string(1000, 'x')},
+        {"accented text cut between characters", repeated("é", 1200), repeated("é", 1000)},
+        {"a pair that would cross the cap is left out", std::string(999, 'a') + emoji, std::string(999, 'a')},
+        {"a pair that fits is kept", std::string(998, 'a') + emoji + "b", std::string(998, 'a') + emoji},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(capped_report_text(c.text), c.want);
+        const ReportOptions opts = report_options_from_json(Json{{"company", c.text}});
+        EXPECT_EQ(opts.company, c.want);
+    }
+}
+
+TEST(ReportSettings, HugeFieldsInTheFileAreCappedAndTheReportStillRenders) {
+    test::TempSupportDir support;
+    // A 50 MB author name, written as it lies in the file.
+    QFile file(support.file("report_settings.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"author_name": ")");
+    const QByteArray block(1'000'000, 'N');
+    for (int i = 0; i < 50; ++i) file.write(block);
+    const Json rest = {{"company", "Studio " + std::string(2000, 's')},
+                       {"address", std::string(3000, 'A')},
+                       {"contact", "jane@example.com"},
+                       {"logo_path", "/" + std::string(5000, 'p') + ".png"}};
+    file.write(QByteArray::fromStdString("\", " + rest.dump().substr(1)));
+    file.close();
+
+    const ReportOptions opts = load_report_settings();
+    EXPECT_EQ(opts.author_name, std::string(1000, 'N'));
+    EXPECT_EQ(opts.company, "Studio " + std::string(993, 's'));
+    EXPECT_EQ(opts.address, std::string(1000, 'A'));
+    EXPECT_EQ(opts.contact, "jane@example.com");
+    EXPECT_EQ(opts.logo_path, "") << "no system opens a path that long";
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    generate_report_pdf({test::measured_clip("Dialog_A", 30)}, pdf, "Feature Reel 3", opts);
+    const QString text = test::pdf_text(pdf).simplified().remove(' ');
+    EXPECT_TRUE(text.contains(QString("Preparedby:") + QString(1000, 'N'))) << "the whole capped name";
+    EXPECT_FALSE(text.contains(QString(1001, 'N')));
+    EXPECT_TRUE(text.contains("jane@example.com"));
 }
 
 TEST(ReportSettings, SaveFailureIsReported) {

@@ -3,14 +3,20 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <set>
 
+#include "accessible_text.h"
 #include "temp_env.h"
 #include "velmor/update/about_dialog.h"
 #include "velmor/update/clickable_logo_label.h"
+#include "velmor/update/credits.h"
 #include "velmor/update/logo_render.h"
 #include "velmor/update/open_web_address.h"
 
@@ -38,6 +44,8 @@ private slots:
     void logo_label_swaps_on_hover_and_opens_on_left_press();
     void about_shows_the_year_of_its_clock();
     void about_lists_the_components_of_this_build();
+    void about_credits_every_library_velmor_links();
+    void about_reads_out_as_shown();
     void about_links_go_through_the_web_gate();
     void about_leaves_out_a_missing_or_broken_logo_data();
     void about_leaves_out_a_missing_or_broken_logo();
@@ -152,13 +160,34 @@ void AboutWidgetsTest::about_lists_the_components_of_this_build() {
         QVERIFY2(texts.contains(QString::fromUtf8(expected)) || all.contains(QString::fromUtf8(expected)),
                  expected);
 
-    const QString list = find_named(dialog, "about_components")->text();
-    for (const char* name :
-         {"KissFFT", "BSD-3-Clause", "https://github.com/mborgerding/kissfft", "libsndfile", "Qt", "gRPC",
-          "protobuf", "nlohmann/json", "FFmpeg", "eSpeak NG", "Pro Tools gRPC transport",
-          "PTSL protocol buffers", "Audio file I/O", "Signal processing"})
-        QVERIFY2(list.contains(QString::fromUtf8(name)), name);
-    QCOMPARE(list.count(QStringLiteral("<br>")), 7);  // eight lines
+    // One line per component: its name linked to its home page, its purpose and its licence.
+    QLabel* list_label = find_named(dialog, "about_components");
+    const QStringList lines = test::shown_text(list_label).split(u'\n');
+    const std::vector<Component>& components = open_source_components();
+    QCOMPARE(lines.size(), qsizetype(components.size()));
+    const QString nbsp2 = QStringLiteral("  ");  // two non-breaking spaces, read as plain ones
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const Component& c = components[i];
+        QCOMPARE(lines[qsizetype(i)], QString::fromStdString(c.name) + nbsp2 +
+                                          QString::fromStdString(c.purpose) + nbsp2 +
+                                          QString::fromStdString(c.licence));
+        QVERIFY(list_label->text().contains(
+            QStringLiteral("<a href=\"%1\"").arg(QString::fromStdString(c.home))));
+    }
+    for (const char* credited : {"KissFFT", "libsndfile", "Qt", "cairo", "Pango", "qpdf", "gRPC", "protobuf",
+                                 "Abseil", "xxHash", "nlohmann/json", "FFmpeg"})
+        QVERIFY2(std::any_of(components.begin(), components.end(),
+                             [&](const Component& c) { return c.name == credited; }),
+                 credited);
+    // The PDF is drawn by cairo and Pango and tidied by qpdf; Qt draws the window and the graphs.
+    const QString all_shown = [&] {
+        QStringList shown;
+        for (QLabel* l : dialog.findChildren<QLabel*>()) shown << test::shown_text(l);
+        return shown.join(u'\n');
+    }();
+    for (const QString& line : all_shown.split(u'\n'))
+        if (line.contains(QStringLiteral("Qt")))
+            QVERIFY2(!line.contains(QStringLiteral("PDF")), qPrintable(line));
 
     auto* close = dialog.findChild<QPushButton*>(QStringLiteral("about_close"));
     QVERIFY(close);
@@ -167,6 +196,62 @@ void AboutWidgetsTest::about_lists_the_components_of_this_build() {
     dialog.show();
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(!dialog.isVisible());
+}
+
+// Libraries of the operating system and the compiler's runtime, which every program links and
+// which come with the system rather than with Velmor.
+const struct {
+    const char* prefix;
+    const char* reason;
+} SYSTEM_LIBRARIES[] = {
+    {"libc.so", "the C library of the system"},
+    {"libm.so", "the maths library of the system"},
+    {"ld-linux", "the system's program loader"},
+    {"libstdc++.so", "the C++ runtime of the compiler (GCC runtime library exception)"},
+    {"libgcc_s.so", "the compiler's support library (GCC runtime library exception)"},
+};
+
+// Every shared library the velmor program is linked with (its DT_NEEDED entries, as the loader
+// reads them) is credited in the About dialog or is part of the system; and every credited
+// library is really linked, so the list neither misses nor invents one.
+void AboutWidgetsTest::about_credits_every_library_velmor_links() {
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), QStringLiteral(VELMOR_EXECUTABLE)});
+    if (!readelf.waitForStarted(5000)) QSKIP("readelf (binutils) is not installed");
+    QVERIFY(readelf.waitForFinished(30000));
+    QCOMPARE(readelf.exitCode(), 0);
+    const QRegularExpression needed(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"));
+    QStringList libraries;
+    for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split(u'\n'))
+        if (const QRegularExpressionMatch m = needed.match(line); m.hasMatch()) libraries << m.captured(1);
+    QVERIFY2(libraries.size() > 5, "readelf found too few libraries to be the real program");
+
+    QStringList uncredited;
+    std::set<std::string> credited;
+    for (const QString& library : libraries) {
+        if (const Component* c = component_of_library(library.toStdString())) {
+            credited.insert(c->name);
+            continue;
+        }
+        const bool system =
+            std::any_of(std::begin(SYSTEM_LIBRARIES), std::end(SYSTEM_LIBRARIES),
+                        [&](const auto& s) { return library.startsWith(QLatin1String(s.prefix)); });
+        if (!system) uncredited << library;
+    }
+    QVERIFY2(uncredited.isEmpty(), qPrintable("linked but not credited: " + uncredited.join(", ")));
+    for (const Component& c : open_source_components())
+        if (!c.libraries.empty())
+            QVERIFY2(credited.count(c.name),
+                     qPrintable(QString::fromStdString(c.name) + " is credited but not linked"));
+}
+
+// Every label of the dialog is read out as what it shows.
+void AboutWidgetsTest::about_reads_out_as_shown() {
+    AboutDialog dialog(nullptr, [] { return QDate(2027, 5, 1); });
+    QVERIFY(test::text_label_count(&dialog) >= 10);
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+    QCOMPARE(test::accessible_name(find_named(dialog, "about_rights")),
+             QStringLiteral("© 2027 Zanthral. All rights reserved."));
 }
 
 void AboutWidgetsTest::about_links_go_through_the_web_gate() {

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "accessible_text.h"
 #include "temp_env.h"
 
 using velmor::EulaDialog;
@@ -90,6 +91,17 @@ private slots:
         QCOMPARE(button_texts_left_to_right(dialog), buttons);
         QCOMPARE(bool(dialog.windowFlags() & Qt::WindowCloseButtonHint), close_button);
         QVERIFY(dialog.findChild<QTextBrowser*>("agreement_text")->isReadOnly());
+    }
+
+    // A screen reader reads the heading and the line under it as they show, in both modes.
+    void labelsReadOutAsShown() {
+        for (bool read_only : {false, true}) {
+            EulaDialog dialog(read_only);
+            QCOMPARE(velmor::test::text_label_count(&dialog), 2);
+            QCOMPARE(velmor::test::labels_named_otherwise(&dialog), QStringList());
+            QCOMPARE(velmor::test::accessible_name(dialog.findChild<QLabel*>("heading")),
+                     QString("License Agreement & Privacy Policy"));
+        }
     }
 
     void readOnlyCloseAccepts() {

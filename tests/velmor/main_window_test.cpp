@@ -21,9 +21,11 @@
 #include <QtTest>
 #include <memory>
 
+#include "accessible_text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "ptsl_client/ptsl_client.h"
+#include "rename_test_support.h"
 #include "standin_harness.h"
 #include "standin_server.h"
 #include "temp_env.h"
@@ -76,6 +78,8 @@ private slots:
     void clip_type_shows_its_rows();
     void date_button_follows_today_and_format_data();
     void date_button_follows_today_and_format();
+    void labels_read_out_as_shown_and_toggles_act_as_clicks();
+    void rename_progress_reads_out_as_shown();
 
 private:
     std::unique_ptr<test::TempSupportDir> support_;
@@ -409,6 +413,73 @@ void MainWindowTest::date_button_follows_today_and_format() {
     QVERIFY(window.naming_convention->sample_label()->text().contains(shown));
     window.use_today->setChecked(true);
     QVERIFY(!window.date_btn->isEnabled());
+}
+
+// Through the window's life (start, a preview with its warnings, a changed setting, Pro Tools
+// gone), every label that shows a text is read out as that text: the status line, the format
+// preview under the chips, the preview's warnings and names. Every check box and toggle (Today,
+// an iterator's Reset/Track, the rows' skip toggles) does through its accessible toggle action
+// what a click does.
+void MainWindowTest::labels_read_out_as_shown_and_toggles_act_as_clicks() {
+    QTemporaryDir dir;
+    // Two clips of one name: the warning about source names shows, with the clip's name in it.
+    const QString session = test::write_session(dir.path(), {{"Dx", {{"Line & Take"}, {"Line & Take"}}}});
+    auto server = std::make_unique<StandinServer>();
+    server->start(session.toStdString());
+    point_at(server->address());
+
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(window.pt_connected());
+    QCOMPARE(test::accessible_name(window._pt_status_lbl), QString("Connected to Pro Tools"));
+    QVERIFY(test::accessible_name(window.naming_convention->sample_label()).startsWith("Preview: "));
+    QVERIFY(test::text_label_count(&window) >= 20);
+    QCOMPARE(test::labels_named_otherwise(&window), QStringList());
+
+    window.add_iterator_field();
+    window.preview_btn->click();
+    QVERIFY(window.right_panel->isVisible());
+    PreviewPanel* panel = window.preview_panel;
+    QVERIFY(panel->dupe_original_warning_label->isVisible());
+    QVERIFY(panel->dupe_original_warning_label->text().contains("Line & Take"));
+    QCOMPARE(test::accessible_name(panel->dupe_original_warning_label),
+             panel->dupe_original_warning_label->text());
+    QCOMPARE(test::labels_named_otherwise(&window), QStringList());
+
+    window.project_name->setText("Fjord");  // the preview goes stale
+    QVERIFY(panel->warning_label->isVisible());
+    QCOMPARE(test::accessible_name(panel->warning_label),
+             QString("Settings changed — click Generate Preview to update"));
+    QCOMPARE(test::labels_named_otherwise(&window), QStringList());
+
+    QList<QAbstractButton*> checkables;
+    for (QAbstractButton* b : window.findChildren<QAbstractButton*>())
+        if (b->isCheckable() && b->isVisibleTo(&window) && b->isEnabled()) checkables << b;
+    QVERIFY2(checkables.size() >= 4, "Today, Reset/Track and two skip toggles");
+    QCOMPARE(test::toggles_unlike_clicks(&window, checkables), QStringList());
+    // The Today box through assistive technology frees the date button, as a click does.
+    QVERIFY(test::toggle_by_accessibility(window.use_today));
+    QVERIFY(window.date_btn->isEnabled());
+    QVERIFY(test::toggle_by_accessibility(window.use_today));
+    QVERIFY(!window.date_btn->isEnabled());
+
+    server->stop();
+    window.try_connect();
+    QCOMPARE(test::accessible_name(window._pt_status_lbl), QString("Waiting for Pro Tools..."));
+    QCOMPARE(test::labels_named_otherwise(&window), QStringList());
+}
+
+// The progress window of a rename reads out its count line and the clip in flight as they show.
+void MainWindowTest::rename_progress_reads_out_as_shown() {
+    BatchProgressDialog dialog(
+        nullptr, "Renaming Clips",
+        [](std::size_t i, std::size_t n) { return QString("Renaming clip %1 of %2…").arg(i).arg(n); }, 3);
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
+    dialog.show_progress(2, 3, "Line & Take");
+    QCOMPARE(test::accessible_name(dialog.findChildren<QLabel*>()[0]), QString("Renaming clip 2 of 3…"));
+    QCOMPARE(test::text_label_count(&dialog), 2);
+    QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
 }
 
 QTEST_MAIN(MainWindowTest)

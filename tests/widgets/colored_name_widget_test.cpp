@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include "accessible_text.h"
+
 using namespace velmor;
 
 namespace {
@@ -130,10 +132,15 @@ private slots:
         delete w;
     }
 
-    void inputs_have_accessible_names() {
+    // The name is read out as the name it shows (a fixed caption would hide it), also once it
+    // changes; the editor, an input, is named for what it edits.
+    void name_is_read_out_as_shown() {
         ColoredNameWidget w(THREE);
-        QVERIFY(!w.display()->accessibleName().isEmpty());
-        QVERIFY(!w.editor()->accessibleName().isEmpty());
+        QCOMPARE(test::accessible_name(w.display()), QStringLiteral("260105_Film_Dialog"));
+        w.set_segments({{"project", "Rock & Roll"}, {"track", "<Dx>"}});
+        QCOMPARE(test::accessible_name(w.display()), QStringLiteral("Rock & Roll_<Dx>"));
+        QCOMPARE(test::labels_named_otherwise(&w), QStringList());
+        QCOMPARE(test::accessible_name(w.editor()), QStringLiteral("Clip name"));
     }
 };
 

@@ -10,6 +10,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "accessible_text.h"
 #include "velmor/widgets/flow_layout.h"
 #include "velmor/widgets/naming_chip.h"
 #include "velmor/widgets/naming_convention_builder.h"
@@ -312,6 +313,10 @@ private slots:
         builder.update_preview(QStringLiteral("260301_<b>Project</b>"));
         QCOMPARE(builder.sample_label()->text(), QStringLiteral("Preview: 260301_<b>Project</b>"));
         QCOMPARE(builder.sample_label()->textFormat(), Qt::PlainText);
+        // Read out as the sample it shows, like every caption and chip text of the builder.
+        QCOMPARE(test::accessible_name(builder.sample_label()),
+                 QStringLiteral("Preview: 260301_<b>Project</b>"));
+        QCOMPARE(test::labels_named_otherwise(&builder), QStringList());
         QStringList captions;
         for (QLabel* label : builder.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
             captions << label->text();

@@ -28,6 +28,7 @@ struct LoudnessResult {
     int sample_rate = 0;                             // Hz, of the first file
     int channels = 0;                                // of the single file, or the number of files
     int bit_depth = 0;                               // 0 for floating point and encodings without a width
+    std::string encoding;                            // libsndfile's name ("PCM_24", "FLOAT"); empty: unknown
     double lufs = kNaN;                              // integrated loudness, LUFS
     double lra = kNaN;                               // loudness range, LU
     double true_peak = kNaN;                         // dBTP

@@ -107,6 +107,7 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     r.sample_rate = audio->sample_rate;
     r.channels = audio->channels;
     r.bit_depth = bit_depth_of_format(audio->format);
+    r.encoding = sndfile_subtype_name(audio->format);
     r.lufs = ebu.lufs;
     r.lra = ebu.lra;
     r.true_peak = audio->true_peak;

@@ -36,11 +36,12 @@ BatchProgressDialog::BatchProgressDialog(QWidget* parent, const QString& title, 
     setMinimumWidth(DIALOG_MIN_WIDTH);
 
     auto* layout = new QVBoxLayout(this);
-    _count->setAccessibleName(QStringLiteral("Progress"));
+    // Both lines are read out as what they say; the descriptions say what they are.
+    _count->setAccessibleDescription(QStringLiteral("Progress"));
     layout->addWidget(_count);
     _clip->setStyleSheet(QStringLiteral("color: gray;"));
     _clip->setTextFormat(Qt::PlainText);
-    _clip->setAccessibleName(QStringLiteral("Clip"));
+    _clip->setAccessibleDescription(QStringLiteral("Clip"));
     layout->addWidget(_clip);
     _bar->setRange(0, bar_value(total));
     _bar->setValue(0);

@@ -48,7 +48,8 @@ QLabel* make_warning(const QString& text, const QString& look, QWidget* parent) 
     auto* label = new QLabel(text, parent);
     label->setAlignment(Qt::AlignCenter);
     label->setStyleSheet(look);
-    label->setAccessibleName(QStringLiteral("Warning"));
+    // Read out as what it says (a name would hide the text); "Warning" only describes it.
+    label->setAccessibleDescription(QStringLiteral("Warning"));
     label->hide();
     return label;
 }

@@ -28,7 +28,6 @@ LogoDropZone::LogoDropZone(QWidget* parent) : QLabel(parent) {
     setFixedSize(ZONE_W, ZONE_H);
     setAlignment(Qt::AlignCenter);
     setAcceptDrops(true);
-    setAccessibleName(QStringLiteral("Company logo"));
     _show_placeholder();
 }
 
@@ -51,6 +50,8 @@ void LogoDropZone::set_logo(const QString& path) {
             image = image.scaled(LOGO_W, LOGO_H, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         setText(QString());
         setPixmap(QPixmap::fromImage(image));
+        // A picture has no text to read out: the name says which logo it is.
+        setAccessibleName(QStringLiteral("Company logo ") + QFileInfo(path).fileName());
         setStyleSheet(
             QStringLiteral("QLabel { border: 1px solid #444; border-radius: 4px; background: #1e1e1e; }"));
     } else {
@@ -63,6 +64,7 @@ void LogoDropZone::set_logo(const QString& path) {
 void LogoDropZone::_show_placeholder() {
     setPixmap(QPixmap());
     setText(QStringLiteral("Drop logo\nhere"));
+    setAccessibleName(QString());  // read out as the text it shows
     setStyleSheet(
         QStringLiteral("QLabel { border: 1px dashed #555; border-radius: 4px; color: #666; font-size: 10px; "
                        "background: #1e1e1e; }"));

@@ -69,6 +69,7 @@ void ReportSettingsDialog::_build_ui() {
         auto* label = new QLabel(label_text);
         label->setStyleSheet(QLatin1String(FORM_LABEL_STYLE));
         auto* edit = new QLineEdit();
+        edit->setMaxLength(REPORT_TEXT_MAX_CHARS);  // as much as the settings file keeps
         edit->setPlaceholderText(placeholder);
         edit->setStyleSheet(QLatin1String(FIELD_STYLE));
         edit->setAccessibleName(label_text);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "velmor/loudness/result_text.h"
+
 namespace velmor {
 
 namespace {
@@ -22,10 +24,8 @@ QString duration_text(double seconds) {
 
 QString format_text(const LoudnessResult& r) {
     const auto part = [](int value) { return value > 0 ? QString::number(value) : QStringLiteral("?"); };
-    // A bit depth of 0 is a value (floating point), not a missing one.
-    const QString bits = r.bit_depth >= 0 ? QString::number(r.bit_depth) : QStringLiteral("?");
-    return part(r.sample_rate) + QStringLiteral(" / ") + bits + QStringLiteral("b / ") + part(r.channels) +
-           QStringLiteral("ch");
+    return part(r.sample_rate) + QStringLiteral(" / ") + QString::fromStdString(sample_format_text(r, "b")) +
+           QStringLiteral(" / ") + part(r.channels) + QStringLiteral("ch");
 }
 
 bool in_range(double value, double low, double high) { return value >= low && value <= high; }

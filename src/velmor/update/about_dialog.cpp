@@ -4,10 +4,12 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "diagnostics_log/app_info.h"
 #include "platform/resources.h"
+#include "velmor/update/credits.h"
 #include "velmor/update/logo_render.h"
 #include "velmor/update/open_web_address.h"
 
@@ -18,26 +20,6 @@ namespace {
 // Dolby's licensing notice requires the US patent number from the licence agreement; it is
 // shown only once it is filled in here, never guessed.
 constexpr char DOLBY_DI_US_PATENT[] = "";
-
-struct Component {
-    const char* name;
-    const char* home;
-    const char* purpose;
-    const char* licence;
-};
-
-// The libraries this build links or runs, in the order of the credits list.
-constexpr Component COMPONENTS[] = {
-    {"KissFFT", "https://github.com/mborgerding/kissfft", "Signal processing", "BSD-3-Clause"},
-    {"libsndfile", "https://libsndfile.github.io/libsndfile/", "Audio file I/O", "LGPL 2.1 or later"},
-    {"Qt", "https://www.qt.io/", "Interface, waveform graphs and PDF generation", "LGPL 3.0"},
-    {"gRPC", "https://grpc.io/", "Pro Tools gRPC transport", "Apache 2.0"},
-    {"protobuf", "https://protobuf.dev/", "PTSL protocol buffers", "BSD 3-Clause"},
-    {"nlohmann/json", "https://github.com/nlohmann/json", "Settings files and PTSL bodies", "MIT"},
-    {"FFmpeg", "https://ffmpeg.org/", "Loudness measurement (separate program)", "LGPL 2.1 or later"},
-    {"eSpeak NG", "https://github.com/espeak-ng/espeak-ng", "Speech in the demo session only",
-     "GPL 3.0 or later"},
-};
 
 QLabel* styled_label(const QString& text, const QString& style) {
     auto* label = new QLabel(text);
@@ -55,21 +37,20 @@ void route_links(QLabel* label) {
                      [](const QString& link) { open_web_address(link); });
 }
 
-QString link(const char* href, const QString& text) {
-    return QStringLiteral("<a href=\"%1\" style=\"color:#569cd6;\">%2</a>")
-        .arg(QLatin1String(href), text.toHtmlEscaped());
+QString link(const QString& href, const QString& text) {
+    return QStringLiteral("<a href=\"%1\" style=\"color:#569cd6;\">%2</a>").arg(href, text.toHtmlEscaped());
 }
 
 QString components_html() {
     const QString nbsp2 = QStringLiteral("&nbsp;&nbsp;");
     QStringList lines;
-    for (const Component& c : COMPONENTS) {
-        lines << link(c.home, QString::fromUtf8(c.name)) + nbsp2 +
+    for (const Component& c : open_source_components()) {
+        lines << link(QString::fromStdString(c.home), QString::fromStdString(c.name)) + nbsp2 +
                      QStringLiteral("<span style=\"color:#666;\">%1</span>")
-                         .arg(QString::fromUtf8(c.purpose).toHtmlEscaped()) +
+                         .arg(QString::fromStdString(c.purpose).toHtmlEscaped()) +
                      nbsp2 +
                      QStringLiteral("<span style=\"color:#4a4a4a;\">%1</span>")
-                         .arg(QString::fromUtf8(c.licence).toHtmlEscaped());
+                         .arg(QString::fromStdString(c.licence).toHtmlEscaped());
     }
     return lines.join(QStringLiteral("<br>"));
 }
@@ -98,7 +79,16 @@ AboutDialog::AboutDialog(QWidget* parent, Clock today) : QDialog(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(build_header());
     const QDate date = today ? today() : QDate::currentDate();
-    layout->addWidget(build_body(date.year()), 1);
+    // The credits are longer than the window is high on a small screen: they scroll, the header
+    // and the Close button stay.
+    auto* body_scroll = new QScrollArea;
+    body_scroll->setObjectName(QStringLiteral("about_body_scroll"));
+    body_scroll->setWidgetResizable(true);
+    body_scroll->setFrameShape(QFrame::NoFrame);
+    body_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: #1e1e1e; }"));
+    body_scroll->setWidget(build_body(date.year()));
+    layout->addWidget(body_scroll, 1);
 
     auto* close = new QPushButton(QStringLiteral("Close"));
     close->setObjectName(QStringLiteral("about_close"));
@@ -189,8 +179,8 @@ QWidget* AboutDialog::build_body(int year) {
             link("https://www.gnu.org/licenses/old-licenses/lgpl-2.1.html", QStringLiteral("LGPL 2.1"))));
     v->addWidget(credit_section(
         QStringLiteral("QT FRAMEWORK"),
-        QStringLiteral("Velmor is built with the Qt framework, used under the GNU Lesser General "
-                       "Public License, version 3. ") +
+        QStringLiteral("Velmor's interface and graphs are built with the Qt framework, used under "
+                       "the GNU Lesser General Public License, version 3. ") +
             link("https://www.qt.io/", QStringLiteral("qt.io")) + QStringLiteral(" · ") +
             link("https://www.gnu.org/licenses/lgpl-3.0.html", QStringLiteral("LGPL 3.0"))));
 

@@ -48,7 +48,8 @@ ColoredNameWidget::ColoredNameWidget(std::vector<Segment> segments, QWidget* par
     _display->setFixedHeight(ROW_HEIGHT);
     _display->setCursor(Qt::IBeamCursor);
     _display->setToolTip(QStringLiteral("Double-click to edit"));
-    _display->setAccessibleName(QStringLiteral("Clip name"));
+    // Named by the name it shows; the description says what that is.
+    _display->setAccessibleDescription(QStringLiteral("Clip name"));
     _display->installEventFilter(this);
     layout->addWidget(_display);
 

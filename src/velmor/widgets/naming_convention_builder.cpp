@@ -42,7 +42,6 @@ void NamingConventionBuilder::_setup_ui() {
     _sample->setTextFormat(Qt::PlainText);
     _sample->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
     _sample->setWordWrap(true);
-    _sample->setAccessibleName(QStringLiteral("Sample name"));
     layout->addWidget(_sample);
 
     for (NamingBar* bar : {_active_bar, _inactive_bar}) {

@@ -13,6 +13,7 @@
 #include "diagnostics_log/app_info.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "velmor/loudness/delivery_standards.h"
+#include "velmor/loudness/result_text.h"
 #include "velmor/report/render/clip_graph.h"
 #include "velmor/report/render/page_layout.h"
 
@@ -256,7 +257,7 @@ std::string info_line(const LoudnessResult& r) {
     parts.push_back("Track: " + (r.track.empty() ? std::string("?") : r.track));
     if (!r.start_tc.empty()) parts.push_back(r.start_tc);
     parts.push_back("Dur: " + duration_text(r.duration));
-    parts.push_back(number_or_unknown(r.sample_rate) + "Hz/" + number_or_unknown(r.bit_depth) + "bit/" +
+    parts.push_back(number_or_unknown(r.sample_rate) + "Hz/" + sample_format_text(r, "bit") + "/" +
                     number_or_unknown(r.channels) + " ch");
     std::string line;
     for (const std::string& part : parts) line += (line.empty() ? "" : "  ·  ") + part;
@@ -296,7 +297,7 @@ std::string channel_peaks_line(const LoudnessResult& r) {
     const std::size_t n = std::min(r.ch_peaks_db.size(), r.ch_labels.size());
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0) line += "  ";
-        line += r.ch_labels[i] + ": " + _fmt(r.ch_peaks_db[i]);
+        line += r.ch_labels[i] + ": " + peak_text(r.ch_peaks_db[i]);
     }
     return line;
 }

@@ -9,8 +9,16 @@
 namespace velmor {
 namespace {
 
-void read_string(const Json& json, const char* key, std::string& out) {
-    if (auto it = json.find(key); it != json.end() && it->is_string()) out = it->get<std::string>();
+void read_text(const Json& json, const char* key, std::string& out) {
+    if (auto it = json.find(key); it != json.end() && it->is_string())
+        out = capped_report_text(it->get_ref<const std::string&>());
+}
+
+void read_logo_path(const Json& json, std::string& out) {
+    auto it = json.find("logo_path");
+    if (it == json.end() || !it->is_string()) return;
+    const std::string& path = it->get_ref<const std::string&>();
+    out = path.size() <= REPORT_LOGO_PATH_MAX_BYTES ? path : std::string();
 }
 
 void read_bool(const Json& json, const char* key, bool& out) {
@@ -28,14 +36,29 @@ void read_standards(const Json& json, std::optional<std::vector<std::string>>& o
 
 }  // namespace
 
+std::string capped_report_text(const std::string& utf8) {
+    // The text is valid UTF-8 (the JSON reader checks it): a lead byte gives the sequence's
+    // length, and a four-byte sequence is two UTF-16 units.
+    std::size_t units = 0, end = 0;
+    while (end < utf8.size()) {
+        const auto lead = static_cast<unsigned char>(utf8[end]);
+        const std::size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t width = bytes == 4 ? 2 : 1;
+        if (units + width > std::size_t(REPORT_TEXT_MAX_CHARS)) break;
+        units += width;
+        end += bytes;
+    }
+    return end >= utf8.size() ? utf8 : utf8.substr(0, end);
+}
+
 ReportOptions report_options_from_json(const Json& json) {
     ReportOptions opts;
     if (!json.is_object()) return opts;
-    read_string(json, "author_name", opts.author_name);
-    read_string(json, "company", opts.company);
-    read_string(json, "address", opts.address);
-    read_string(json, "contact", opts.contact);
-    read_string(json, "logo_path", opts.logo_path);
+    read_text(json, "author_name", opts.author_name);
+    read_text(json, "company", opts.company);
+    read_text(json, "address", opts.address);
+    read_text(json, "contact", opts.contact);
+    read_logo_path(json, opts.logo_path);
     read_bool(json, "include_matrix", opts.include_matrix);
     read_bool(json, "include_graphs", opts.include_graphs);
     read_bool(json, "include_st", opts.include_st);

@@ -13,6 +13,18 @@
 
 namespace velmor {
 
+// The most a letterhead text (name, company, address, contact) holds, in characters as a Qt line
+// edit counts them (UTF-16 units). A longer text in the settings file is cut there when read:
+// no letterhead needs more, and an enormous one would take minutes and gigabytes to lay out.
+inline constexpr int REPORT_TEXT_MAX_CHARS = 1000;
+
+// The longest logo path kept, in bytes (the longest path either system opens); a longer one is
+// read as no logo.
+inline constexpr std::size_t REPORT_LOGO_PATH_MAX_BYTES = 4096;
+
+// `utf8` cut to at most REPORT_TEXT_MAX_CHARS characters, never inside a character.
+std::string capped_report_text(const std::string& utf8);
+
 struct ReportOptions {
     std::string author_name;
     std::string company;
@@ -32,8 +44,8 @@ struct ReportOptions {
     bool operator==(const ReportOptions&) const = default;
 };
 
-// The options in `json`; a missing key, or one of the wrong type, keeps its default. Reads the
-// three analysis keys too when they are there.
+// The options in `json`; a missing key, or one of the wrong type, keeps its default. Texts are
+// capped (see REPORT_TEXT_MAX_CHARS). Reads the three analysis keys too when they are there.
 ReportOptions report_options_from_json(const Json& json);
 
 // The settings record: exactly the ten keys of report_settings.json, in their fixed order.
