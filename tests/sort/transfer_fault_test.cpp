@@ -42,6 +42,7 @@
 #include "file_bytes.h"
 #include "temp_env.h"
 #include "velmor/sort/file_transfer.h"
+#include "velmor/sort/transfer_journal.h"
 
 extern char** environ;
 
@@ -465,14 +466,15 @@ struct Probe {
     pid_t pid = -1;
     int out = -1;  // read end of the probe's standard output
 
-    Probe(const std::string& src, const std::string& root, const std::string& log) {
+    Probe(const std::string& src, const std::string& root, const std::string& journals,
+          const std::string& log) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const char* argv[] = {TRANSFER_KILL_PROBE, src.c_str(), root.c_str(), nullptr};
+        const char* argv[] = {TRANSFER_KILL_PROBE, src.c_str(), root.c_str(), journals.c_str(), nullptr};
         if (::posix_spawn(&pid, TRANSFER_KILL_PROBE, &actions, nullptr, const_cast<char**>(argv), environ) !=
             0)
             pid = -1;
@@ -540,9 +542,56 @@ std::vector<std::string> leftovers(const std::string& root, const std::set<std::
     return found;
 }
 
+// The journal a killed probe left in `journals`, completed as the next start completes it: its
+// records name exactly the files now at their destination, whole ("moved", or "copied" when the
+// source is still there too), and nothing else moved; its CSV is the manifest of those records.
+void check_recovered_journal(const std::string& journals, const std::string& root,
+                             const std::map<std::string, std::size_t>& files, bool killed) {
+    SystemFileOperations ops;
+    const std::vector<RecoveredTransfer> recovered = recover_transfer_journals(q(journals), ops);
+    EXPECT_TRUE(entries(journals).empty()) << "the journal was not completed";
+    if (!killed && recovered.empty()) return;  // the run had ended and removed its journal
+    ASSERT_EQ(recovered.size(), 1u);
+    const RecoveredTransfer& run = recovered.front();
+    EXPECT_FALSE(run.header.copy);
+    EXPECT_EQ(run.header.session_path, "/Sessions/Film/Film.ptx");
+    EXPECT_EQ(run.header.destination_root, root);
+    std::set<std::string> recorded;
+    for (const TransferRecord& record : run.records) {
+        SCOPED_TRACE(record.source + ": " + record.detail);
+        const std::string name = fs::path(record.source).filename();
+        ASSERT_TRUE(files.contains(name));
+        EXPECT_EQ(record.destination, planned(root, name));
+        const auto at_source = fingerprint(record.source);
+        const auto at_destination = fingerprint(record.destination);
+        if (record.outcome == Outcome::Moved) {
+            EXPECT_EQ(at_destination, files.at(name));
+            EXPECT_FALSE(at_source.has_value());
+            recorded.insert(name);
+        } else if (record.outcome == Outcome::Copied) {  // stopped before the source was removed
+            EXPECT_EQ(at_destination, files.at(name));
+            EXPECT_EQ(at_source, files.at(name));
+            recorded.insert(name);
+        } else {
+            EXPECT_EQ(record.outcome, Outcome::Failed);
+            EXPECT_EQ(at_source, files.at(name));
+        }
+    }
+    std::set<std::string> landed;
+    for (const auto& [name, sum] : files)
+        if (fingerprint(planned(root, name))) landed.insert(name);
+    EXPECT_EQ(recorded, landed) << "the journal does not list exactly the files at their destination";
+    ASSERT_FALSE(run.manifest_path.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(read(run.manifest_path.toStdString()).toStdString(), transfer_manifest_csv(run.records));
+    fs::remove(run.manifest_path.toStdString());
+}
+
 // After every kill each file is whole at its source or whole at its destination (or both, when
 // the kill fell between naming the copy and removing the source); nothing is lost and nothing
-// stands half-written under a planned name. Running the move again then finishes the job.
+// stands half-written under a planned name. The journal the killed run left, completed as the
+// next start completes it, records exactly the files that are at their destination (moved, or
+// copied when the source is still there too), each whole, and its CSV says so. Running the move
+// again then finishes the job and leaves no journal.
 TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     std::string src = path("kill-src");
     if (TmpfsMount* volume = mount("kill-src", 1024 * MB)) src = volume->path();
@@ -556,6 +605,8 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     RecordProperty("seed", std::to_string(seed));
     std::mt19937_64 rng(seed);
     const std::string log = path("probe.log");
+    const std::string journals = path("journals");
+    fs::create_directories(journals);
 
     auto bytes_of = [](const std::string& folder) {
         std::uint64_t total = 0;
@@ -565,7 +616,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     };
     // Runs the probe to its end; the seconds its transfer took.
     auto finish = [&]() -> double {
-        Probe probe(src, root, log);
+        Probe probe(src, root, journals, log);
         EXPECT_GT(probe.pid, 0);
         EXPECT_EQ(probe.line(), "GO");
         const std::string done = probe.line();
@@ -592,7 +643,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
         const double window = seconds_per_byte * double(bytes_of(src));
         const double delay = std::uniform_real_distribution<double>(0.0, window)(rng);
 
-        Probe probe(src, root, log);
+        Probe probe(src, root, journals, log);
         ASSERT_GT(probe.pid, 0);
         ASSERT_EQ(probe.line(), "GO");
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
@@ -619,6 +670,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
                         static_cast<unsigned long long>(fs::file_size(left)));
             EXPECT_EQ(fs::path(left).filename().string().front(), '.') << "a leftover that is not hidden";
         }
+        check_recovered_journal(journals, root, files, killed);
         std::printf(
             "  run %d: %zu files, killed after %.1f ms of ~%.1f%s: %d at the source, %d at the destination\n",
             run, files.size(), delay * 1000, window * 1000, killed ? "" : " (had finished)", at_source,
@@ -634,6 +686,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
             finish();
         for (const auto& [name, sum] : files) EXPECT_EQ(fingerprint(planned(root, name)), sum) << name;
         EXPECT_TRUE(entries(src).empty());
+        EXPECT_TRUE(entries(journals).empty()) << "a finished run left its journal";
     }
     // Most kills must fall before the end, some with files on both sides, or this test proved
     // nothing. (The first file takes longest: the process touches its memory for the first time.)
