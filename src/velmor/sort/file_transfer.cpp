@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -140,6 +141,13 @@ std::string file_name_of(const std::string& path) {
 }
 
 std::string folded_name(const std::string& path) {
+    // ASCII (most media names): the case fold is the lower case, and NFC changes nothing.
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded = path;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return folded;
+    }
     const QString text = qtext(path);
     if (text.toUtf8() != QByteArray::fromStdString(path)) return path;
     return text.normalized(QString::NormalizationForm_C)
@@ -221,8 +229,12 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
     report.records.reserve(pairs.size());
     // Destinations this run has written, by folded name: the destination and its record.
     std::unordered_map<std::string, std::pair<std::string, std::size_t>> placed;
-    // Each destination folder's names by folded name, read at its first file.
-    std::unordered_map<std::string, std::unordered_map<std::string, std::string>> folder_names;
+    // Each destination folder, read at its first file: its folded path and its names by folded name.
+    struct Folder {
+        std::string folded;
+        std::unordered_map<std::string, std::string> names;
+    };
+    std::unordered_map<std::string, Folder> folders;
     std::set<std::string> flush_later;
     // The planned sources as files (device, inode): "overwrite" is for what already stood at the
     // destination, never for a file this run is to copy or move (another track's media of the
@@ -262,14 +274,18 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
             // What stands at the destination: the name itself (a dangling link counts), and what it
             // leads to; else a name there that folds to the same (another case or normalisation),
             // which a case-insensitive volume takes for this one.
+            auto [folder, first] = folders.try_emplace(pair.folder);
+            if (first) {
+                folder->second.folded = folded_name(pair.folder);
+                for (const std::string& n : ops.folder_names(pair.folder))
+                    folder->second.names.emplace(folded_name(n), n);
+            }
+            const std::string folded = folded_name(name);
+            const std::string key = join_path(folder->second.folded, folded);
             std::string occupant = pair.destination;
             bool taken = ops.link_status(pair.destination).exists();
             if (!taken) {
-                auto [names, first] = folder_names.try_emplace(pair.folder);
-                if (first)
-                    for (const std::string& n : ops.folder_names(pair.folder))
-                        names->second.emplace(folded_name(n), n);
-                if (const auto it = names->second.find(folded_name(name)); it != names->second.end()) {
+                if (const auto it = folder->second.names.find(folded); it != folder->second.names.end()) {
                     occupant = join_path(pair.folder, it->second);
                     taken = ops.link_status(occupant).exists();
                 }
@@ -279,7 +295,7 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
                 skip("already in place");
                 return;
             }
-            const auto earlier = placed.find(folded_name(pair.destination));
+            const auto earlier = placed.find(key);
             if (earlier != placed.end() && earlier->second.first != pair.destination) {
                 skip("its name differs only in letter case or Unicode form from \"" +
                      file_name_of(earlier->second.first) +
@@ -353,7 +369,7 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
                 replaced.detail = "replaced later in this run by the copy of " + pair.source;
                 record.detail = "replaced the copy of " + replaced.source + " made earlier in this run";
             }
-            placed[folded_name(pair.destination)] = {pair.destination, std::size_t(i)};
+            placed[key] = {pair.destination, std::size_t(i)};
         };
         transfer_one();
         if (journal) journal->finished(record);
