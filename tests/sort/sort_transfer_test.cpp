@@ -155,6 +155,7 @@ private slots:
     void not_enough_space_stops_before_anything();
     void running_transfer_cannot_be_interrupted();
     void interrupted_transfer_is_reported_at_start();
+    void linked_media_is_moved_as_its_contents();
 
 private:
     void serve_demo(const FaultOptions& faults = {}, const char* path_form = "object");
@@ -629,6 +630,33 @@ void SortTransferTest::interrupted_transfer_is_reported_at_start() {
     QVERIFY(log_has("WARNING", "File move started " + started + " was interrupted: 2 file(s) recorded in " +
                                    manifest + "; files in " + dest_ + "; session left closed: " + session));
     QVERIFY(window.close());
+}
+
+// Media linked into the session's folder (a relative symbolic link) is moved as its contents: the
+// destination holds the audio itself, the link is gone, the file it led to stays where it was, and
+// the record says where the contents came from.
+void SortTransferTest::linked_media_is_moved_as_its_contents() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
+    const QString library = work_dir_->filePath("library");
+    QDir().mkpath(library);
+    QVERIFY(QFile::rename(audio_ + "/a.wav", library + "/a.wav"));
+    const QByteArray audio = test::read_bytes(library + "/a.wav");
+    QVERIFY(QFile::link(QDir(audio_).relativeFilePath(library + "/a.wav"), audio_ + "/a.wav"));
+    auto dialog = ready_dialog("move");
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Move Complete"));
+
+    QVERIFY(!QFileInfo(dest_ + "/Dialog/a.wav").isSymLink());
+    QCOMPARE(test::read_bytes(dest_ + "/Dialog/a.wav"), audio);
+    QVERIFY(!QFileInfo(audio_ + "/a.wav").isSymLink() && !QFileInfo::exists(audio_ + "/a.wav"));
+    QCOMPARE(test::read_bytes(library + "/a.wav"), audio);
+    const QString csv = QString::fromUtf8(test::read_bytes(dest_ + "/" + manifests_in(dest_).value(0)));
+    QVERIFY2(csv.contains(",moved,\"copied from the linked file " +
+                          QFileInfo(library + "/a.wav").canonicalFilePath() +
+                          "; the link was removed, the file it leads to was left in place\"\r\n"),
+             qPrintable(csv));
 }
 
 QTEST_MAIN(SortTransferTest)
