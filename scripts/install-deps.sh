@@ -18,6 +18,7 @@ PACKAGES=(
   fonts-urw-base35 fonts-noto-cjk fonts-noto-color-emoji
   openssl
   libxxhash-dev
+  python3-fusepy
 )
 
 missing=()

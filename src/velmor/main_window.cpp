@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "velmor/sort/file_transfer.h"
+#include "velmor/sort/interrupted_transfer_notice.h"
 #include "velmor/update/update_checker.h"
 #include "velmor/widgets/naming_convention_builder.h"
 
@@ -95,6 +96,8 @@ MainWindow::MainWindow() {
     _refresh_preset_combo();
 
     _start_update_check();
+    // A transfer a killed Velmor left unfinished: recorded and reported once the window is up.
+    QTimer::singleShot(0, this, [this] { report_interrupted_transfers(this); });
 }
 
 // A window destroyed without being closed must not destroy a running update thread either.

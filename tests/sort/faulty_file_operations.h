@@ -45,13 +45,16 @@ public:
         if (sum && corrupt_read_back) *sum ^= 1;
         return sum;
     }
-    bool publish(StagedFile& staged, const std::string& destination, std::string& error) override {
-        return !failed(Op::Publish, error) && SystemFileOperations::publish(staged, destination, error);
+    bool publish(StagedFile& staged, const std::string& destination, Replace replace,
+                 std::string& error) override {
+        return !failed(Op::Publish, error) &&
+               SystemFileOperations::publish(staged, destination, replace, error);
     }
-    bool rename(const std::string& from, const std::string& to, bool& cross_volume,
+    bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
                 std::string& error) override {
         cross_volume = false;
-        return !failed(Op::Rename, error) && SystemFileOperations::rename(from, to, cross_volume, error);
+        return !failed(Op::Rename, error) &&
+               SystemFileOperations::rename(from, to, replace, cross_volume, error);
     }
     bool remove(const std::string& path, std::string& error) override {
         return !failed(Op::Remove, error) && SystemFileOperations::remove(path, error);

@@ -1,7 +1,7 @@
 // The transfer loop on a real file system: what lands where for copies and moves, the conflict
 // rule, files already in place, a move that must not replace its own earlier file, unsafe folders,
-// injected failures at every step (nothing lost, nothing partial), the free-space check and the
-// manifest.
+// injected failures at every step (nothing lost, nothing partial), the free-space check, the
+// manifest, names a case-insensitive volume takes for one, and sources that are symbolic links.
 #include "velmor/sort/file_transfer.h"
 
 #include <fcntl.h>
@@ -19,6 +19,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "faulty_file_operations.h"
 #include "file_bytes.h"
+#include "folding_file_operations.h"
 #include "temp_env.h"
 
 using namespace velmor;
@@ -407,4 +408,208 @@ TEST_F(TransferTest, ManifestListsEveryFile) {
     EXPECT_EQ(second, path("dest/velmor-transfer-20261216-040506-2.csv"));
     EXPECT_EQ(bytes("dest/velmor-transfer-20261216-040506.csv").toStdString(), csv);
     EXPECT_THROW(write_transfer_manifest(report.records, path("missing/folder"), when), Error);
+}
+
+// --- Names a case-insensitive volume takes for one ---
+
+// Two planned files in one folder whose names differ only in letter case, or only in Unicode
+// normalisation (NFC "é" against NFD "e" + combining acute), on a destination that takes them for
+// one file: the first lands, the second is skipped with the reason under either rule and is never
+// published over the first; a move keeps the second's source, so nothing is lost.
+TEST_F(TransferTest, NamesThatFoldAlikeAreOneDestination) {
+    struct Case {
+        const char* name;
+        bool copy;
+        bool separate_volumes;
+        ConflictRule rule;
+        QString first;
+        QString second;
+    };
+    const QString upper = "DD_01.wav", mixed = "Dd_01.wav";
+    const QString nfc = QString::fromUtf8("Caf\u00e9.wav"), nfd = QString::fromUtf8("Cafe\u0301.wav");
+    const std::vector<Case> cases = {
+        {"copy, case, overwrite", true, false, ConflictRule::Overwrite, upper, mixed},
+        {"copy, case, skip", true, false, ConflictRule::Skip, upper, mixed},
+        {"copy, NFC then NFD, overwrite", true, false, ConflictRule::Overwrite, nfc, nfd},
+        {"move same volume, case, overwrite", false, false, ConflictRule::Overwrite, upper, mixed},
+        {"move same volume, NFD then NFC, skip", false, false, ConflictRule::Skip, nfd, nfc},
+        {"move across volumes, case, overwrite", false, true, ConflictRule::Overwrite, upper, mixed},
+        {"move across volumes, NFC then NFD, overwrite", false, true, ConflictRule::Overwrite, nfc, nfd},
+        {"move across volumes, case, skip", false, true, ConflictRule::Skip, mixed, upper},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(root())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(root()));
+        const std::string a = make("src/a/" + c.first, "first file");
+        const std::string b = make("src/b/" + c.second, "second file");
+        test::FoldingFileOperations ops(root());
+        ops.separate_volumes = c.separate_volumes;
+        const auto pairs = flatten_plan(plan_of({{"X", {a, b}}}), root());
+        EXPECT_EQ(count_existing_destinations(pairs, ops), 0u);
+        const TransferReport report = transfer_files(pairs, root(), c.copy, c.rule, ops);
+
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(outcomes(report),
+                  (std::vector{c.copy ? Outcome::Copied : Outcome::Moved, Outcome::Skipped}));
+        EXPECT_EQ(report.skipped, QStringList{c.second +
+                                              " (its name differs only in letter case or Unicode form "
+                                              "from \"" +
+                                              c.first +
+                                              "\", placed there earlier in this run; most Mac and delivery "
+                                              "volumes take them for one file)"});
+        EXPECT_EQ(QDir(dir_.path() + "/dest/X").entryList(QDir::Files | QDir::Hidden), QStringList{c.first});
+        EXPECT_EQ(bytes("dest/X/" + c.first), "first file");
+        EXPECT_EQ(exists("src/a/" + c.first), c.copy);
+        EXPECT_EQ(bytes("src/b/" + c.second), "second file");  // never lost
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// A file already in the destination under another case of a planned name counts as existing (the
+// conflict question asks about it) and follows the rule: "skip" keeps it, "overwrite" replaces it.
+TEST_F(TransferTest, ExistingFileUnderAnotherCaseFollowsTheRule) {
+    for (const ConflictRule rule : {ConflictRule::Skip, ConflictRule::Overwrite}) {
+        SCOPED_TRACE(rule == ConflictRule::Skip ? "skip" : "overwrite");
+        QDir(QString::fromStdString(root())).removeRecursively();
+        make("dest/X/dd_01.wav", "was there");
+        const std::string a = make("src/a/DD_01.wav", "new");
+        const auto pairs = flatten_plan(plan_of({{"X", {a}}}), root());
+        SystemFileOperations system;  // a volume that tells the two apart: the listing finds it
+        EXPECT_EQ(count_existing_destinations(pairs, system), 1u);
+        test::FoldingFileOperations ops(root());
+        ops.separate_volumes = true;
+        EXPECT_EQ(count_existing_destinations(pairs, ops), 1u);
+        const TransferReport report = transfer_files(pairs, root(), false, rule, ops);
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(QDir(dir_.path() + "/dest/X").entryList(QDir::Files | QDir::Hidden),
+                  QStringList{"dd_01.wav"});
+        if (rule == ConflictRule::Skip) {
+            EXPECT_EQ(report.skipped, QStringList{"DD_01.wav"});
+            EXPECT_EQ(bytes("dest/X/dd_01.wav"), "was there");
+            EXPECT_EQ(bytes("src/a/DD_01.wav"), "new");
+        } else {
+            EXPECT_EQ(outcomes(report), std::vector{Outcome::Moved});
+            EXPECT_EQ(bytes("dest/X/dd_01.wav"), "new");
+            EXPECT_FALSE(exists("src/a/DD_01.wav"));
+        }
+    }
+}
+
+// A file that appears at the destination while the transfer is under way (another program, or a
+// name the checks could not foresee) is never replaced: the file fails with the reason, the newcomer
+// and the source stay whole.
+TEST_F(TransferTest, PublishingNeverReplacesAFileThatAppeared) {
+    struct Intruder : test::FaultyFileOperations {
+        std::string destination;
+        void appear() { test::write_bytes(QString::fromStdString(destination), "appeared"); }
+        std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
+                                        std::string& error) override {
+            appear();
+            return FaultyFileOperations::stage(source, folder, error);
+        }
+        bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
+                    std::string& error) override {
+            appear();
+            return FaultyFileOperations::rename(from, to, replace, cross_volume, error);
+        }
+    };
+    struct Case {
+        const char* name;
+        bool copy;
+        bool separate_volumes;
+    };
+    for (const Case& c : {Case{"copy", true, false}, Case{"move on one volume", false, false},
+                          Case{"move across volumes", false, true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(root())).removeRecursively();
+        QDir().mkpath(dir_.path() + "/dest/X");
+        const std::string a = make("src/a/take.wav", "take");
+        Intruder ops;
+        ops.separate_volumes = c.separate_volumes;
+        ops.destination = path("dest/X/take.wav");
+        const TransferReport report = run(plan_of({{"X", {a}}}), c.copy, ConflictRule::Overwrite, &ops);
+        EXPECT_EQ(report.errors, QStringList{QString("take.wav: ") + DESTINATION_TAKEN_TEXT});
+        EXPECT_EQ(bytes("dest/X/take.wav"), "appeared");
+        EXPECT_EQ(bytes("src/a/take.wav"), "take");
+        EXPECT_TRUE(leftovers().isEmpty());
+    }
+}
+
+// --- Sources that are symbolic links ---
+
+// A source that is a symbolic link (as media linked into a session folder often is) is copied from
+// the file it leads to, for a move too (never renamed: a relative link would then lead nowhere
+// and the audio stay outside the destination); a move then removes the link only. The record
+// says where the contents came from. A link that leads nowhere fails with its reason.
+TEST_F(TransferTest, LinkedSourcesAreCopiedFromTheirFile) {
+    struct Case {
+        const char* name;
+        bool copy;
+        bool separate_volumes;
+        const char* link_to;  // relative to the link's folder, or "ABS" for the absolute path
+        bool dangling;
+    };
+    const std::vector<Case> cases = {
+        {"copy, relative link", true, false, "../../media/take.wav", false},
+        {"copy, absolute link", true, false, "ABS", false},
+        {"move, relative link", false, false, "../../media/take.wav", false},
+        {"move, absolute link", false, false, "ABS", false},
+        {"move across volumes, relative link", false, true, "../../media/take.wav", false},
+        {"copy, dangling link", true, false, "../../media/gone.wav", true},
+        {"move, dangling link", false, false, "../../media/gone.wav", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(QString::fromStdString(root())).removeRecursively();
+        QDir(dir_.path() + "/src").removeRecursively();
+        QDir().mkpath(QString::fromStdString(root()));
+        const std::string target = make("media/take.wav", "the audio");
+        QDir().mkpath(dir_.path() + "/src/a");
+        const std::string link = path("src/a/take.wav");
+        const std::string to = std::string(c.link_to) == "ABS" ? target : c.link_to;
+        ASSERT_EQ(::symlink(to.c_str(), link.c_str()), 0);
+        FaultyFileOperations ops;
+        ops.separate_volumes = c.separate_volumes;
+        const TransferReport report = run(plan_of({{"X", {link}}}), c.copy, ConflictRule::Overwrite, &ops);
+
+        ASSERT_EQ(report.records.size(), 1u);
+        const TransferRecord& record = report.records[0];
+        EXPECT_EQ(bytes("media/take.wav"), "the audio");  // the linked file is never touched
+        if (c.dangling) {
+            EXPECT_EQ(report.errors,
+                      QStringList{"take.wav: the source is a symbolic link to a file that does not exist"});
+            EXPECT_FALSE(exists("dest/X/take.wav"));
+            EXPECT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());
+            continue;
+        }
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        EXPECT_EQ(record.outcome, c.copy ? Outcome::Copied : Outcome::Moved);
+        const QFileInfo landed(dir_.path() + "/dest/X/take.wav");
+        EXPECT_FALSE(landed.isSymLink());
+        EXPECT_EQ(bytes("dest/X/take.wav"), "the audio");
+        EXPECT_EQ(record.checksum, xxh3("the audio"));
+        EXPECT_EQ(record.size, 9u);
+        EXPECT_EQ(QFileInfo(QString::fromStdString(link)).isSymLink(), c.copy);  // a move removes the link
+        const std::string real_target =
+            QFileInfo(QString::fromStdString(target)).canonicalFilePath().toStdString();
+        EXPECT_EQ(record.detail, c.copy
+                                     ? "copied from the linked file " + real_target
+                                     : "copied from the linked file " + real_target +
+                                           "; the link was removed, the file it leads to was left in place");
+    }
+}
+
+// A move of a linked file needs room at the destination even on the same volume: it is a copy.
+TEST_F(TransferTest, LinkedSourcesNeedRoomForAMove) {
+    const std::string target = make("media/take.wav", QByteArray(5000, 'a'));
+    QDir().mkpath(dir_.path() + "/src/a");
+    ASSERT_EQ(::symlink(target.c_str(), path("src/a/take.wav").c_str()), 0);
+    struct SmallDisk : test::FaultyFileOperations {
+        std::optional<std::uint64_t> free_space(const std::string&, std::string&) override { return 1000; }
+    } small;
+    const auto shortage = check_free_space(flatten_plan(plan_of({{"X", {path("src/a/take.wav")}}}), root()),
+                                           root(), false, small);
+    ASSERT_TRUE(shortage.has_value());
+    EXPECT_EQ(shortage->needed, 5000u);
 }

@@ -166,6 +166,8 @@ private slots:
     void folder_made_under_the_root_receives_its_files();
     void every_file_failing_keeps_the_dialog_open();
     void over_long_folder_name_is_shortened();
+    void interrupted_transfer_is_reported_at_start();
+    void linked_media_is_moved_as_its_contents();
 
 private:
     void serve_demo(const FaultOptions& faults = {}, const char* path_form = "object");
@@ -544,6 +546,9 @@ void SortTransferTest::running_transfer_cannot_be_interrupted() {
     QTRY_VERIFY_WITH_TIMEOUT(files->waiting.load() > 0, 10000);
     QVERIFY(dialog->transferring());
     QCOMPARE(FileTransferWorker::running_count(), 1);
+    // The running transfer is journaled in the support folder; its normal end removes the journal.
+    const QDir support(harness_->support().path());
+    QCOMPARE(support.entryList({"transfer-*.journal"}, QDir::Files).size(), 1);
 
     auto* progress = dialog->findChild<TransferProgressDialog*>();
     QVERIFY(progress && progress->isVisible());
@@ -573,6 +578,7 @@ void SortTransferTest::running_transfer_cannot_be_interrupted() {
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
     QTRY_COMPARE(FileTransferWorker::running_count(), 0);
+    QCOMPARE(support.entryList({"transfer-*.journal"}, QDir::Files), QStringList{});
     QVERIFY(window.close());
 }
 
@@ -663,6 +669,98 @@ void SortTransferTest::over_long_folder_name_is_shortened() {
     QVERIFY(folder.startsWith("Dialog xxx") && folder.toUtf8().size() == 255);
     QCOMPARE(files_below(dest_), QStringList{folder + "/a.wav"});
     QCOMPARE(test::read_bytes(dest_ + "/" + folder + "/a.wav"), QByteArray("audio of a"));
+}
+
+// A move that a killed Velmor left with its journal: the next start writes the record from the
+// journal and says, in a box over the window, which session stayed closed and where the files are.
+void SortTransferTest::interrupted_transfer_is_reported_at_start() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}});
+    const QString session = harness_->session_path() + "/Film.ptx";
+    QDir().mkpath(dest_ + "/Dialog");
+    test::write_bytes(dest_ + "/Dialog/a.wav", "moved audio");
+    QVERIFY(QFile::remove(audio_ + "/a.wav"));
+    std::string error;
+    const std::uint64_t landed =
+        SystemFileOperations().checksum_file((dest_ + "/Dialog/a.wav").toStdString(), error).value_or(0);
+    const Json header = {{"transfer", "velmor"},
+                         {"owner", "a Velmor that was killed"},
+                         {"session_path", session.toStdString()},
+                         {"mode", "move"},
+                         {"destination_root", dest_.toStdString()},
+                         {"started", "2026-12-17T10:20:30Z"}};
+    const Json start = {{"start", (audio_ + "/a.wav").toStdString()},
+                        {"destination", (dest_ + "/Dialog/a.wav").toStdString()}};
+    const Json done = {{"source", (audio_ + "/a.wav").toStdString()},
+                       {"destination", (dest_ + "/Dialog/a.wav").toStdString()},
+                       {"size", 11},
+                       {"xxh3", "00000000000000aa"},
+                       {"outcome", "moved"},
+                       {"detail", "renamed on the same volume"}};
+    const QString journal = harness_->support().file("transfer-1234-0000000000000001-1.journal");
+    test::write_bytes(journal, QByteArray::fromStdString(header.dump() + "\n" + start.dump() + "\n" +
+                                                         done.dump() + "\n" + start.dump() + "\n"));
+
+    Boxes boxes;
+    MainWindow window;
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), std::size_t(1), 10000);
+    const QStringList manifests = manifests_in(dest_);
+    QCOMPARE(manifests, QStringList{"velmor-transfer-" +
+                                    QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30), Qt::UTC)
+                                        .toLocalTime()
+                                        .toString("yyyyMMdd-HHmmss") +
+                                    ".csv"});
+    const QString manifest = dest_ + "/" + manifests[0];
+    const QString started =
+        QDateTime(QDate(2026, 12, 17), QTime(10, 20, 30), Qt::UTC).toLocalTime().toString("yyyy-MM-dd HH:mm");
+    QCOMPARE(boxes.seen[0].title, QStringLiteral("Interrupted Transfer"));
+    QCOMPARE(boxes.seen[0].icon, QMessageBox::Warning);
+    QCOMPARE(boxes.seen[0].text,
+             "A file move started " + started +
+                 " did not finish: Velmor stopped while it ran.\n\nThe Pro Tools session was "
+                 "left closed:\n" +
+                 session + "\nOpen it again in Pro Tools.\n\nThe moved files are in:\n" + dest_ +
+                 "\n\nWhat went where (2 file(s)) is recorded in:\n" + manifest);
+    // The file that ended as the journal has it; the one under way (here the same file, begun again
+    // and found at its destination with its source gone) as the disk shows it.
+    QCOMPARE(test::read_bytes(manifest),
+             QByteArray("source,destination,size,xxh3,outcome,detail\r\n") + (audio_ + "/a.wav").toUtf8() +
+                 "," + (dest_ + "/Dialog/a.wav").toUtf8() +
+                 ",11,00000000000000aa,moved,renamed on the same volume\r\n" + (audio_ + "/a.wav").toUtf8() +
+                 "," + (dest_ + "/Dialog/a.wav").toUtf8() + ",11," +
+                 QByteArray::fromStdString(checksum_text(landed)) +
+                 ",moved,the transfer stopped at this file; it was found at its destination\r\n");
+    QVERIFY(!QFile::exists(journal));
+    QVERIFY(log_has("WARNING", "File move started " + started + " was interrupted: 2 file(s) recorded in " +
+                                   manifest + "; files in " + dest_ + "; session left closed: " + session));
+    QVERIFY(window.close());
+}
+
+// Media linked into the session's folder (a relative symbolic link) is moved as its contents: the
+// destination holds the audio itself, the link is gone, the file it led to stays where it was, and
+// the record says where the contents came from.
+void SortTransferTest::linked_media_is_moved_as_its_contents() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
+    const QString library = work_dir_->filePath("library");
+    QDir().mkpath(library);
+    QVERIFY(QFile::rename(audio_ + "/a.wav", library + "/a.wav"));
+    const QByteArray audio = test::read_bytes(library + "/a.wav");
+    QVERIFY(QFile::link(QDir(audio_).relativeFilePath(library + "/a.wav"), audio_ + "/a.wav"));
+    auto dialog = ready_dialog("move");
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Move Complete"));
+
+    QVERIFY(!QFileInfo(dest_ + "/Dialog/a.wav").isSymLink());
+    QCOMPARE(test::read_bytes(dest_ + "/Dialog/a.wav"), audio);
+    QVERIFY(!QFileInfo(audio_ + "/a.wav").isSymLink() && !QFileInfo::exists(audio_ + "/a.wav"));
+    QCOMPARE(test::read_bytes(library + "/a.wav"), audio);
+    const QString csv = QString::fromUtf8(test::read_bytes(dest_ + "/" + manifests_in(dest_).value(0)));
+    QVERIFY2(csv.contains(",moved,\"copied from the linked file " +
+                          QFileInfo(library + "/a.wav").canonicalFilePath() +
+                          "; the link was removed, the file it leads to was left in place\"\r\n"),
+             qPrintable(csv));
 }
 
 QTEST_MAIN(SortTransferTest)

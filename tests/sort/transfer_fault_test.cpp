@@ -1,12 +1,14 @@
 // File transfers on a real file system meeting real faults: a destination volume that fills up
 // mid-run, a read-only destination folder, a source removed mid-run, a folder standing where a
-// file should go, and the free-space check on a small volume. A fault must cost only its own
+// file should go, the free-space check on a small volume, and names that differ only in letter
+// case on a case-insensitive volume. A fault must cost only its own
 // file: listed with its name, its source untouched, nothing partial at its destination (and a
 // file there that it would have replaced left as it was), every other file transferred. Last, a
 // cross-volume move killed (SIGKILL) at random moments must never lose or half-write a file.
 //
-// Small volumes are tmpfs mounts made by the test; where mounting is not permitted those cases
-// are skipped with the reason.
+// A case-insensitive volume is a folding FUSE pass-through, as the Mac's volumes and most delivery
+// drives are. Small volumes are tmpfs mounts made by the test; where mounting is not permitted
+// those cases are skipped with the reason.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -42,6 +44,7 @@
 #include "file_bytes.h"
 #include "temp_env.h"
 #include "velmor/sort/file_transfer.h"
+#include "velmor/sort/transfer_journal.h"
 
 extern char** environ;
 
@@ -450,6 +453,131 @@ TEST_F(TransferFault, FreeSpaceCheckCountsOnlyWhatMustBeWritten) {
     }
 }
 
+// --- A volume that ignores letter case ---
+
+// The folding FUSE pass-through (folding_fuse.py) of `backing` mounted at `path` for the life of
+// the object; mounted() is false with the reason where FUSE, python3-fusepy or the permission to
+// mount is missing.
+class FoldingMount {
+public:
+    FoldingMount(const std::string& backing, std::string path, const std::string& log)
+        : path_(std::move(path)) {
+        fs::create_directories(backing);
+        fs::create_directories(path_);
+        if (::access("/dev/fuse", R_OK | W_OK) != 0) {
+            error_ = "no usable /dev/fuse here";
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const char* argv[] = {"/usr/bin/python3", FOLDING_FUSE_SCRIPT, backing.c_str(), path_.c_str(),
+                              nullptr};
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        struct stat parent {};
+        ::stat(fs::path(path_).parent_path().c_str(), &parent);
+        for (int waited = 0; pid_ > 0 && waited < 100; ++waited) {
+            struct stat here {};
+            if (::stat(path_.c_str(), &here) == 0 && here.st_dev != parent.st_dev) {
+                mounted_ = true;
+                return;
+            }
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        error_ = "the folding FUSE volume did not come up (needs python3-fusepy and root); see " + log;
+    }
+    ~FoldingMount() {
+        if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    FoldingMount(const FoldingMount&) = delete;
+    FoldingMount& operator=(const FoldingMount&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& error() const { return error_; }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    pid_t pid_ = -1;
+    bool mounted_ = false;
+    std::string error_;
+};
+
+// On a real case-insensitive volume, two planned files whose names differ only in letter case or
+// in Unicode normalisation, moved or copied into one folder with "overwrite": the first lands,
+// the second is skipped and keeps its source, so both files still exist somewhere whole. A file
+// already there under another case counts as existing and, with "skip", stays as it was.
+TEST_F(TransferFault, CaseInsensitiveVolumeKeepsEveryFile) {
+    FoldingMount volume(path("fuse-backing"), path("fuse"), path("fuse.log"));
+    if (!volume.mounted()) GTEST_SKIP() << volume.error();
+    struct Case {
+        const char* name;
+        bool copy;
+        bool sources_on_the_volume;  // a move there renames
+        std::string first;
+        std::string second;
+    };
+    const std::string nfc = "Caf\u00e9.wav", nfd = "Cafe\u0301.wav";
+    const std::vector<Case> cases = {
+        {"copy, case", true, false, "DD_01.wav", "Dd_01.wav"},
+        {"move from another volume, case", false, false, "DD_01.wav", "Dd_01.wav"},
+        {"move from another volume, NFC then NFD", false, false, nfc, nfd},
+        {"move on the volume, case", false, true, "Dd_01.wav", "DD_01.wav"},
+        {"move on the volume, NFD then NFC", false, true, nfd, nfc},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tag = std::to_string(n++);
+        const std::string src =
+            c.sources_on_the_volume ? volume.path() + "/src-" + tag : path("fuse-src-" + tag);
+        const std::string root = volume.path() + "/root-" + tag;
+        fs::create_directories(src + "/a");
+        fs::create_directories(src + "/b");
+        fs::create_directories(root);
+        write(src + "/a/" + c.first, "first file");
+        write(src + "/b/" + c.second, "second file");
+        SortPlan plan;
+        plan.folder("X") = {src + "/a/" + c.first, src + "/b/" + c.second};
+        SystemFileOperations ops;
+        const TransferReport report =
+            transfer_files(flatten_plan(plan, root), root, c.copy, ConflictRule::Overwrite, ops);
+        EXPECT_TRUE(report.errors.isEmpty()) << report.errors.join("\n").toStdString();
+        ASSERT_EQ(report.records.size(), 2u);
+        EXPECT_EQ(report.records[1].outcome, Outcome::Skipped);
+        EXPECT_EQ(entries(root + "/X"), std::set<std::string>{c.first});
+        EXPECT_EQ(read(root + "/X/" + c.first), QByteArray("first file"));
+        EXPECT_EQ(read(src + "/b/" + c.second), QByteArray("second file"));
+        EXPECT_EQ(present(src + "/a/" + c.first), c.copy);
+    }
+    {
+        SCOPED_TRACE("a file there under another case, skip");
+        const std::string root = volume.path() + "/root-existing";
+        write(root + "/X/dd_01.wav", "was there");
+        write(path("fuse-src-existing/DD_01.wav"), "new");
+        SortPlan plan;
+        plan.folder("X") = {path("fuse-src-existing/DD_01.wav")};
+        SystemFileOperations ops;
+        const auto pairs = flatten_plan(plan, root);
+        EXPECT_EQ(count_existing_destinations(pairs, ops), 1u);
+        const TransferReport report = transfer_files(pairs, root, false, ConflictRule::Skip, ops);
+        EXPECT_EQ(report.skipped, QStringList{"DD_01.wav"});
+        EXPECT_EQ(read(root + "/X/dd_01.wav"), QByteArray("was there"));
+        EXPECT_EQ(read(path("fuse-src-existing/DD_01.wav")), QByteArray("new"));
+    }
+}
+
 // --- A cross-volume move killed at random moments ---
 
 // A fingerprint of a whole file's contents; nullopt when there is no such file.
@@ -465,14 +593,15 @@ struct Probe {
     pid_t pid = -1;
     int out = -1;  // read end of the probe's standard output
 
-    Probe(const std::string& src, const std::string& root, const std::string& log) {
+    Probe(const std::string& src, const std::string& root, const std::string& journals,
+          const std::string& log) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        const char* argv[] = {TRANSFER_KILL_PROBE, src.c_str(), root.c_str(), nullptr};
+        const char* argv[] = {TRANSFER_KILL_PROBE, src.c_str(), root.c_str(), journals.c_str(), nullptr};
         if (::posix_spawn(&pid, TRANSFER_KILL_PROBE, &actions, nullptr, const_cast<char**>(argv), environ) !=
             0)
             pid = -1;
@@ -540,9 +669,56 @@ std::vector<std::string> leftovers(const std::string& root, const std::set<std::
     return found;
 }
 
+// The journal a killed probe left in `journals`, completed as the next start completes it: its
+// records name exactly the files now at their destination, whole ("moved", or "copied" when the
+// source is still there too), and nothing else moved; its CSV is the manifest of those records.
+void check_recovered_journal(const std::string& journals, const std::string& root,
+                             const std::map<std::string, std::size_t>& files, bool killed) {
+    SystemFileOperations ops;
+    const std::vector<RecoveredTransfer> recovered = recover_transfer_journals(q(journals), ops);
+    EXPECT_TRUE(entries(journals).empty()) << "the journal was not completed";
+    if (!killed && recovered.empty()) return;  // the run had ended and removed its journal
+    ASSERT_EQ(recovered.size(), 1u);
+    const RecoveredTransfer& run = recovered.front();
+    EXPECT_FALSE(run.header.copy);
+    EXPECT_EQ(run.header.session_path, "/Sessions/Film/Film.ptx");
+    EXPECT_EQ(run.header.destination_root, root);
+    std::set<std::string> recorded;
+    for (const TransferRecord& record : run.records) {
+        SCOPED_TRACE(record.source + ": " + record.detail);
+        const std::string name = fs::path(record.source).filename();
+        ASSERT_TRUE(files.contains(name));
+        EXPECT_EQ(record.destination, planned(root, name));
+        const auto at_source = fingerprint(record.source);
+        const auto at_destination = fingerprint(record.destination);
+        if (record.outcome == Outcome::Moved) {
+            EXPECT_EQ(at_destination, files.at(name));
+            EXPECT_FALSE(at_source.has_value());
+            recorded.insert(name);
+        } else if (record.outcome == Outcome::Copied) {  // stopped before the source was removed
+            EXPECT_EQ(at_destination, files.at(name));
+            EXPECT_EQ(at_source, files.at(name));
+            recorded.insert(name);
+        } else {
+            EXPECT_EQ(record.outcome, Outcome::Failed);
+            EXPECT_EQ(at_source, files.at(name));
+        }
+    }
+    std::set<std::string> landed;
+    for (const auto& [name, sum] : files)
+        if (fingerprint(planned(root, name))) landed.insert(name);
+    EXPECT_EQ(recorded, landed) << "the journal does not list exactly the files at their destination";
+    ASSERT_FALSE(run.manifest_path.isEmpty()) << run.error.toStdString();
+    EXPECT_EQ(read(run.manifest_path.toStdString()).toStdString(), transfer_manifest_csv(run.records));
+    fs::remove(run.manifest_path.toStdString());
+}
+
 // After every kill each file is whole at its source or whole at its destination (or both, when
 // the kill fell between naming the copy and removing the source); nothing is lost and nothing
-// stands half-written under a planned name. Running the move again then finishes the job.
+// stands half-written under a planned name. The journal the killed run left, completed as the
+// next start completes it, records exactly the files that are at their destination (moved, or
+// copied when the source is still there too), each whole, and its CSV says so. Running the move
+// again then finishes the job and leaves no journal.
 TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     std::string src = path("kill-src");
     if (TmpfsMount* volume = mount("kill-src", 1024 * MB)) src = volume->path();
@@ -556,6 +732,8 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     RecordProperty("seed", std::to_string(seed));
     std::mt19937_64 rng(seed);
     const std::string log = path("probe.log");
+    const std::string journals = path("journals");
+    fs::create_directories(journals);
 
     auto bytes_of = [](const std::string& folder) {
         std::uint64_t total = 0;
@@ -565,7 +743,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
     };
     // Runs the probe to its end; the seconds its transfer took.
     auto finish = [&]() -> double {
-        Probe probe(src, root, log);
+        Probe probe(src, root, journals, log);
         EXPECT_GT(probe.pid, 0);
         EXPECT_EQ(probe.line(), "GO");
         const std::string done = probe.line();
@@ -592,7 +770,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
         const double window = seconds_per_byte * double(bytes_of(src));
         const double delay = std::uniform_real_distribution<double>(0.0, window)(rng);
 
-        Probe probe(src, root, log);
+        Probe probe(src, root, journals, log);
         ASSERT_GT(probe.pid, 0);
         ASSERT_EQ(probe.line(), "GO");
         std::this_thread::sleep_for(std::chrono::duration<double>(delay));
@@ -619,6 +797,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
                         static_cast<unsigned long long>(fs::file_size(left)));
             EXPECT_EQ(fs::path(left).filename().string().front(), '.') << "a leftover that is not hidden";
         }
+        check_recovered_journal(journals, root, files, killed);
         std::printf(
             "  run %d: %zu files, killed after %.1f ms of ~%.1f%s: %d at the source, %d at the destination\n",
             run, files.size(), delay * 1000, window * 1000, killed ? "" : " (had finished)", at_source,
@@ -634,6 +813,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
             finish();
         for (const auto& [name, sum] : files) EXPECT_EQ(fingerprint(planned(root, name)), sum) << name;
         EXPECT_TRUE(entries(src).empty());
+        EXPECT_TRUE(entries(journals).empty()) << "a finished run left its journal";
     }
     // Most kills must fall before the end, some with files on both sides, or this test proved
     // nothing. (The first file takes longest: the process touches its memory for the first time.)

@@ -1,7 +1,11 @@
 // The real file system under the transfer's file operations (POSIX calls; macOS and Linux).
 #include "velmor/sort/file_operations.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -122,6 +126,31 @@ int create_staging_file(const std::string& folder, std::string& temp_path, std::
     }
     error = "no free temporary name";
     return -1;
+}
+
+// Gives `from` the name `to` unless a file is there (EEXIST then); 0 or the errno. The system's
+// exclusive rename where it has one; else a hard link, which fails on a taken name, and the old
+// name's removal; on a volume without hard links (FAT, exFAT) a look first and a rename, which
+// leaves only the moment between the two open.
+int rename_no_replace(const std::string& from, const std::string& to) {
+#if defined(__APPLE__)
+    if (::renamex_np(from.c_str(), to.c_str(), RENAME_EXCL) == 0) return 0;
+    if (errno != ENOTSUP && errno != EINVAL) return errno;
+#elif defined(RENAME_NOREPLACE)
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+#endif
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) == 0) return 0;
+        const int unlink_errno = errno;
+        ::unlink(to.c_str());  // back as it was: the file under its old name only
+        return unlink_errno;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP && errno != EMLINK) return errno;
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -247,11 +276,23 @@ std::optional<std::uint64_t> SystemFileOperations::checksum(StagedFile& staged, 
     return checksum_fd(staged.fd, error);
 }
 
-bool SystemFileOperations::publish(StagedFile& staged, const std::string& destination, std::string& error) {
-    if (staged.temp_path.empty()) {
+bool SystemFileOperations::publish(StagedFile& staged, const std::string& destination, Replace replace,
+                                   std::string& error) {
+    const std::string fd_path = "/proc/self/fd/" + std::to_string(staged.fd);
+    bool named = false;
+    if (staged.temp_path.empty() && replace == Replace::No) {
+        // A nameless file linked straight to its name: a link never replaces what is there.
+        if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            named = true;
+        } else if (errno == EEXIST) {
+            error = DESTINATION_TAKEN_TEXT;
+            return false;
+        }
+        // Any other refusal: through a temporary name below.
+    }
+    if (!named && staged.temp_path.empty()) {
         // A nameless file gets a hidden temporary name first: a link cannot replace a file,
         // a rename can.
-        const std::string fd_path = "/proc/self/fd/" + std::to_string(staged.fd);
         for (int attempt = 0; attempt < 16 && staged.temp_path.empty(); ++attempt) {
             const std::string path = staged.folder + "/.velmor-partial-" + random_suffix();
             if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
@@ -266,9 +307,19 @@ bool SystemFileOperations::publish(StagedFile& staged, const std::string& destin
             return false;
         }
     }
-    if (::rename(staged.temp_path.c_str(), destination.c_str()) != 0) {
-        error = "could not rename the copy into place: " + errno_text(errno);
-        return false;
+    if (!named) {
+        const int rename_errno =
+            replace == Replace::Yes
+                ? (::rename(staged.temp_path.c_str(), destination.c_str()) == 0 ? 0 : errno)
+                : rename_no_replace(staged.temp_path, destination);
+        if (rename_errno == EEXIST) {
+            error = DESTINATION_TAKEN_TEXT;
+            return false;
+        }
+        if (rename_errno != 0) {
+            error = "could not rename the copy into place: " + errno_text(rename_errno);
+            return false;
+        }
     }
     staged.temp_path.clear();
     if (::close(staged.fd) != 0 && errno != EINTR) {
@@ -287,14 +338,19 @@ void SystemFileOperations::discard(StagedFile& staged) {
     staged.temp_path.clear();
 }
 
-bool SystemFileOperations::rename(const std::string& from, const std::string& to, bool& cross_volume,
-                                  std::string& error) {
+bool SystemFileOperations::rename(const std::string& from, const std::string& to, Replace replace,
+                                  bool& cross_volume, std::string& error) {
     cross_volume = false;
-    if (::rename(from.c_str(), to.c_str()) == 0) return true;
-    cross_volume = errno == EXDEV;
-    error = errno == ENOENT && link_status(from).kind == FileStatus::Kind::Missing
-                ? "the source file is missing"
-                : errno_text(errno);
+    const int rename_errno = replace == Replace::Yes ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno)
+                                                     : rename_no_replace(from, to);
+    if (rename_errno == 0) return true;
+    cross_volume = rename_errno == EXDEV;
+    if (rename_errno == EEXIST)
+        error = DESTINATION_TAKEN_TEXT;
+    else if (rename_errno == ENOENT && link_status(from).kind == FileStatus::Kind::Missing)
+        error = "the source file is missing";
+    else
+        error = errno_text(rename_errno);
     return false;
 }
 
@@ -338,6 +394,26 @@ std::optional<std::uint64_t> SystemFileOperations::free_space(const std::string&
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);
+}
+
+std::optional<std::string> SystemFileOperations::resolved_path(const std::string& path) {
+    std::unique_ptr<char, decltype(&::free)> resolved(::realpath(path.c_str(), nullptr), ::free);
+    if (!resolved) return std::nullopt;
+    return std::string(resolved.get());
+}
+
+std::vector<std::string> SystemFileOperations::folder_names(const std::string& folder) {
+    std::vector<std::string> names;
+    struct Closer {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    const std::unique_ptr<DIR, Closer> dir(::opendir(folder.c_str()));
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    return names;
 }
 
 }  // namespace velmor

@@ -8,8 +8,13 @@
 // A copy never appears half-written under its final name: `stage` writes the contents into a
 // file of the destination folder that has no name yet (or a hidden temporary name where the file
 // system cannot do that), `flush` forces it onto the storage device, `publish` gives it its final
-// name in one rename (replacing what was there), `discard` drops it. A killed process leaves the
-// destination as it was, or with the whole new file.
+// name in one rename, `discard` drops it. A killed process leaves the destination as it was, or
+// with the whole new file.
+//
+// Publishing and renaming never replace a file unless asked to (`Replace::Yes`, the user's
+// Overwrite of a file that stood there before): on a volume that ignores letter case, or Unicode
+// normalisation, "Take.wav" and "take.wav" are one file, and a plain rename of the one would
+// silently destroy the other.
 #pragma once
 
 #include <sys/types.h>
@@ -17,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace velmor {
 
@@ -31,6 +37,9 @@ struct FileStatus {
 };
 
 // A file being written in its destination folder, not yet under its final name.
+// Whether a publish or rename may replace a file at its destination.
+enum class Replace { No, Yes };
+
 struct StagedFile {
     int fd = -1;
     std::string folder;
@@ -62,15 +71,19 @@ public:
     virtual bool flush(StagedFile& staged, std::string& error) = 0;
     // Reads the staged file back from its start: its XXH3 checksum.
     virtual std::optional<std::uint64_t> checksum(StagedFile& staged, std::string& error) = 0;
-    // Gives the staged file the name `destination` (in its folder), replacing any file there, and
-    // closes it. On failure the staged file is still staged.
-    virtual bool publish(StagedFile& staged, const std::string& destination, std::string& error) = 0;
+    // Gives the staged file the name `destination` (in its folder) and closes it. With
+    // Replace::No a file already there (under any name the volume takes as the same) makes it fail
+    // with DESTINATION_TAKEN_TEXT and stays as it was; with Replace::Yes it is replaced. On failure
+    // the staged file is still staged.
+    virtual bool publish(StagedFile& staged, const std::string& destination, Replace replace,
+                         std::string& error) = 0;
     // Closes the staged file and removes any temporary name. Never fails.
     virtual void discard(StagedFile& staged) = 0;
 
-    // rename(2): replaces `to` when it is a file. `cross_volume` is set when the system refused
-    // because the two are on different volumes.
-    virtual bool rename(const std::string& from, const std::string& to, bool& cross_volume,
+    // Renames `from` to `to`; with Replace::Yes a file at `to` is replaced, with Replace::No it
+    // makes the rename fail with DESTINATION_TAKEN_TEXT. `cross_volume` is set when the system
+    // refused because the two are on different volumes.
+    virtual bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
                         std::string& error) = 0;
     // Removes the file `path`.
     virtual bool remove(const std::string& path, std::string& error) = 0;
@@ -81,7 +94,15 @@ public:
     virtual std::optional<std::uint64_t> checksum_file(const std::string& path, std::string& error) = 0;
     // Bytes an unprivileged user may still write on the volume of `path` (an existing folder).
     virtual std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) = 0;
+    // The file a symbolic link finally leads to, as an absolute path without links; nothing when
+    // it leads nowhere.
+    virtual std::optional<std::string> resolved_path(const std::string& path) = 0;
+    // The names in `folder` ("." and ".." left out); empty when it cannot be read.
+    virtual std::vector<std::string> folder_names(const std::string& folder) = 0;
 };
+
+// The error text of a publish or rename that would have replaced a file.
+inline constexpr char DESTINATION_TAKEN_TEXT[] = "a file of that name is already at the destination";
 
 // The real file system.
 class SystemFileOperations : public FileOperations {
@@ -93,14 +114,17 @@ public:
                                     std::string& error) override;
     bool flush(StagedFile& staged, std::string& error) override;
     std::optional<std::uint64_t> checksum(StagedFile& staged, std::string& error) override;
-    bool publish(StagedFile& staged, const std::string& destination, std::string& error) override;
+    bool publish(StagedFile& staged, const std::string& destination, Replace replace,
+                 std::string& error) override;
     void discard(StagedFile& staged) override;
-    bool rename(const std::string& from, const std::string& to, bool& cross_volume,
+    bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
                 std::string& error) override;
     bool remove(const std::string& path, std::string& error) override;
     bool flush_path(const std::string& path, std::string& error) override;
     std::optional<std::uint64_t> checksum_file(const std::string& path, std::string& error) override;
     std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) override;
+    std::optional<std::string> resolved_path(const std::string& path) override;
+    std::vector<std::string> folder_names(const std::string& folder) override;
 };
 
 // "0123456789abcdef": a checksum as the manifest and the logs write it.

@@ -4,12 +4,16 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "common/error.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "platform/support_dir.h"
 #include "settings/json_file.h"
+#include "velmor/sort/transfer_journal.h"
 
 namespace velmor {
 
@@ -65,9 +69,14 @@ QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), qsizety
 class FileStep {
 public:
     // `flush_later` collects the folders whose entries may reach the disk at the end of the run.
-    FileStep(const TransferPair& pair, bool copy, FileOperations& ops, TransferRecord& record,
-             std::set<std::string>& flush_later)
-        : pair_(pair), copy_(copy), ops_(ops), record_(record), flush_later_(flush_later) {}
+    FileStep(const TransferPair& pair, bool copy, Replace replace, FileOperations& ops,
+             TransferRecord& record, std::set<std::string>& flush_later)
+        : pair_(pair),
+          copy_(copy),
+          replace_(replace),
+          ops_(ops),
+          record_(record),
+          flush_later_(flush_later) {}
 
     // A copy, or a move across volumes: staged beside the destination, flushed, verified, named,
     // and only then (for a move) the source removed.
@@ -82,7 +91,7 @@ public:
         const FileStatus after = ops_.status(pair_.source);
         if (*written != staged->checksum || staged->size != source.size || after.size != source.size)
             return discard(*staged, "the copy does not match the source (it may have changed while copied)");
-        if (!ops_.publish(*staged, pair_.destination, error)) return discard(*staged, error);
+        if (!ops_.publish(*staged, pair_.destination, replace_, error)) return discard(*staged, error);
         record_.checksum = staged->checksum;
         if (copy_) {
             flush_later_.insert(pair_.folder);
@@ -101,7 +110,7 @@ public:
     // A move on one volume: one rename. False in `cross_volume` when the system wants a copy.
     std::string rename_into_place(bool& cross_volume) {
         std::string error;
-        if (!ops_.rename(pair_.source, pair_.destination, cross_volume, error)) return error;
+        if (!ops_.rename(pair_.source, pair_.destination, replace_, cross_volume, error)) return error;
         // The data did not change and a rename is all or nothing; both folders' entries reach the
         // disk once, at the end of the run, before Pro Tools looks (a flush per file would make a
         // move of thousands of files take minutes).
@@ -118,6 +127,7 @@ private:
 
     const TransferPair& pair_;
     bool copy_;
+    Replace replace_;
     FileOperations& ops_;
     TransferRecord& record_;
     std::set<std::string>& flush_later_;
@@ -128,6 +138,22 @@ private:
 std::string file_name_of(const std::string& path) {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string folded_name(const std::string& path) {
+    // ASCII (most media names): the case fold is the lower case, and NFC changes nothing.
+    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        std::string folded = path;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        return folded;
+    }
+    const QString text = qtext(path);
+    if (text.toUtf8() != QByteArray::fromStdString(path)) return path;
+    return text.normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C)
+        .toStdString();
 }
 
 std::vector<TransferPair> flatten_plan(const SortPlan& plan, const std::string& dest_root) {
@@ -143,10 +169,21 @@ std::vector<TransferPair> flatten_plan(const SortPlan& plan, const std::string& 
 }
 
 std::size_t count_existing_destinations(const std::vector<TransferPair>& pairs, FileOperations& ops) {
-    std::unordered_set<std::string> seen;
+    std::unordered_set<std::string> seen;                                    // folded destinations
+    std::unordered_map<std::string, std::unordered_set<std::string>> names;  // folder -> folded names there
     std::size_t existing = 0;
-    for (const TransferPair& pair : pairs)
-        if (seen.insert(pair.destination).second && ops.link_status(pair.destination).exists()) ++existing;
+    for (const TransferPair& pair : pairs) {
+        if (!seen.insert(folded_name(pair.destination)).second) continue;
+        if (ops.link_status(pair.destination).exists()) {
+            ++existing;
+            continue;
+        }
+        // The same name in another letter case or normalisation: one file on most Mac volumes.
+        auto [folder, first] = names.try_emplace(pair.folder);
+        if (first)
+            for (const std::string& n : ops.folder_names(pair.folder)) folder->second.insert(folded_name(n));
+        if (folder->second.contains(folded_name(file_name_of(pair.destination)))) ++existing;
+    }
     return existing;
 }
 
@@ -161,7 +198,9 @@ std::optional<SpaceShortage> check_free_space(const std::vector<TransferPair>& p
     for (const TransferPair& pair : pairs) {
         const FileStatus source = ops.status(pair.source);
         if (source.kind != FileStatus::Kind::Regular) continue;
-        if (copy || source.device != target.device) needed += source.size;
+        const bool linked =
+            ops.link_status(pair.source).kind == FileStatus::Kind::Link;  // copied, never renamed
+        if (copy || linked || source.device != target.device) needed += source.size;
     }
     if (needed == 0) return std::nullopt;
     std::string error;
@@ -182,13 +221,20 @@ QString byte_size_text(std::uint64_t bytes) {
 
 TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
                               ConflictRule rule, FileOperations& ops,
-                              const std::function<void(int, int, const QString&)>& progress) {
+                              const std::function<void(int, int, const QString&)>& progress,
+                              TransferJournal* journal) {
     const std::string root = trimmed_root(dest_root);
     const int total = int(pairs.size());
     TransferReport report;
     report.records.reserve(pairs.size());
-    // Destinations this run has written: a move never replaces one of them.
-    std::unordered_set<std::string> placed;
+    // Destinations this run has written, by folded name: the destination and its record.
+    std::unordered_map<std::string, std::pair<std::string, std::size_t>> placed;
+    // Each destination folder, read at its first file: its folded path and its names by folded name.
+    struct Folder {
+        std::string folded;
+        std::unordered_map<std::string, std::string> names;
+    };
+    std::unordered_map<std::string, Folder> folders;
     std::set<std::string> flush_later;
     // The planned sources as files (device, inode): "overwrite" is for what already stood at the
     // destination, never for a file this run is to copy or move (another track's media of the
@@ -215,70 +261,118 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
             record.detail = reason.empty() ? "exists at the destination" : reason;
             report.skipped << (reason.empty() ? qtext(name) : qtext(name + " (" + reason + ")"));
         };
+        // One file's checks and work; the record is complete when it returns.
+        auto transfer_one = [&] {
+            if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
+                pair.folder != folder_of(root, pair.subpath)) {
+                fail("its folder \"" + pair.subpath + "\" is not a safe path below the destination");
+                return;
+            }
+            const FileStatus source = ops.status(pair.source);
+            const bool linked = ops.link_status(pair.source).kind == FileStatus::Kind::Link;
+            record.size = source.size;
+            // What stands at the destination: the name itself (a dangling link counts), and what it
+            // leads to; else a name there that folds to the same (another case or normalisation),
+            // which a case-insensitive volume takes for this one.
+            auto [folder, first] = folders.try_emplace(pair.folder);
+            if (first) {
+                folder->second.folded = folded_name(pair.folder);
+                for (const std::string& n : ops.folder_names(pair.folder))
+                    folder->second.names.emplace(folded_name(n), n);
+            }
+            const std::string folded = folded_name(name);
+            const std::string key = join_path(folder->second.folded, folded);
+            std::string occupant = pair.destination;
+            bool taken = ops.link_status(pair.destination).exists();
+            if (!taken) {
+                if (const auto it = folder->second.names.find(folded); it != folder->second.names.end()) {
+                    occupant = join_path(pair.folder, it->second);
+                    taken = ops.link_status(occupant).exists();
+                }
+            }
+            const FileStatus there = taken ? ops.status(occupant) : FileStatus{};
+            if (pair.source == pair.destination || same_file(source, there)) {
+                skip("already in place");
+                return;
+            }
+            const auto earlier = placed.find(key);
+            if (earlier != placed.end() && earlier->second.first != pair.destination) {
+                skip("its name differs only in letter case or Unicode form from \"" +
+                     file_name_of(earlier->second.first) +
+                     "\", placed there earlier in this run; most Mac and delivery volumes take them for one "
+                     "file");
+                return;
+            }
+            if (taken) {
+                if (there.kind == FileStatus::Kind::Directory) {
+                    fail("a folder of that name is in the way at the destination");
+                    return;
+                }
+                if (!copy && earlier != placed.end()) {
+                    skip("a file of that name was moved there earlier in this run");
+                    return;
+                }
+                if (rule == ConflictRule::Skip) {
+                    skip({});
+                    return;
+                }
+                if (sources.contains({there.device, there.inode})) {
+                    skip("the file there is one of the files being transferred");
+                    return;
+                }
+            }
+            if (source.kind == FileStatus::Kind::Missing) {
+                fail(linked ? "the source is a symbolic link to a file that does not exist"
+                            : "the source file is missing");
+                return;
+            }
+            if (source.kind != FileStatus::Kind::Regular) {
+                fail(source.kind == FileStatus::Kind::Unreadable ? "the source file cannot be read"
+                                                                 : "the source is not a regular file");
+                return;
+            }
+            // Where a link leads, for the record (a move removes the link).
+            const std::string link_target =
+                linked ? ops.resolved_path(pair.source).value_or(pair.source) : "";
+            if (journal) journal->starting(pair);
+            std::string error;
+            if (!ops.make_folders(root, pair.subpath, error)) {
+                fail(error);
+                return;
+            }
 
-        if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
-            pair.folder != folder_of(root, pair.subpath)) {
-            fail("its folder \"" + pair.subpath + "\" is not a safe path below the destination");
-            continue;
-        }
-        const FileStatus source = ops.status(pair.source);
-        record.size = source.size;
-        // What stands at the destination: the name itself (a dangling link counts), and what it
-        // leads to.
-        const bool taken = ops.link_status(pair.destination).exists();
-        const FileStatus there = taken ? ops.status(pair.destination) : FileStatus{};
-        if (pair.source == pair.destination || same_file(source, there)) {
-            skip("already in place");
-            continue;
-        }
-        if (taken) {
-            if (there.kind == FileStatus::Kind::Directory) {
-                fail("a folder of that name is in the way at the destination");
-                continue;
+            // Only the user's Overwrite replaces a file, and only one that was there (or, for a
+            // copy, this run's own earlier copy of the same name).
+            const Replace replace = taken ? Replace::Yes : Replace::No;
+            FileStep step(pair, copy, replace, ops, record, flush_later);
+            bool renamed = false;
+            // A link is never renamed: the audio it leads to would stay outside the destination.
+            if (!copy && !linked && ops.status(pair.folder).device == source.device) {
+                bool cross_volume = false;
+                error = step.rename_into_place(cross_volume);
+                renamed = error.empty() || !cross_volume;
             }
-            if (!copy && placed.contains(pair.destination)) {
-                skip("a file of that name was moved there earlier in this run");
-                continue;
+            if (!renamed) error = step.copy_then_publish(source);
+            if (!error.empty()) {
+                fail(error);
+                return;
             }
-            if (rule == ConflictRule::Skip) {
-                skip({});
-                continue;
+            record.outcome = copy ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
+            if (renamed) record.detail = "renamed on the same volume";
+            if (linked) {
+                record.detail = copy ? "copied from the linked file " + link_target
+                                     : "copied from the linked file " + link_target +
+                                           "; the link was removed, the file it leads to was left in place";
             }
-            if (sources.contains({there.device, there.inode})) {
-                skip("the file there is one of the files being transferred");
-                continue;
+            if (earlier != placed.end()) {
+                TransferRecord& replaced = report.records[earlier->second.second];
+                replaced.detail = "replaced later in this run by the copy of " + pair.source;
+                record.detail = "replaced the copy of " + replaced.source + " made earlier in this run";
             }
-        }
-        if (source.kind == FileStatus::Kind::Missing) {
-            fail("the source file is missing");
-            continue;
-        }
-        if (source.kind != FileStatus::Kind::Regular) {
-            fail(source.kind == FileStatus::Kind::Unreadable ? "the source file cannot be read"
-                                                             : "the source is not a regular file");
-            continue;
-        }
-        std::string error;
-        if (!ops.make_folders(root, pair.subpath, error)) {
-            fail(error);
-            continue;
-        }
-
-        FileStep step(pair, copy, ops, record, flush_later);
-        bool renamed = false;
-        if (!copy && ops.status(pair.folder).device == source.device) {
-            bool cross_volume = false;
-            error = step.rename_into_place(cross_volume);
-            renamed = error.empty() || !cross_volume;
-        }
-        if (!renamed) error = step.copy_then_publish(source);
-        if (!error.empty()) {
-            fail(error);
-            continue;
-        }
-        record.outcome = copy ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
-        if (renamed) record.detail = "renamed on the same volume";
-        placed.insert(pair.destination);
+            placed[key] = {pair.destination, std::size_t(i)};
+        };
+        transfer_one();
+        if (journal) journal->finished(record);
     }
     for (const std::string& folder : flush_later) {
         std::string error;
@@ -286,6 +380,20 @@ TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std:
             log("File transfer: could not flush the folder \"" + folder + "\" to disk: " + error, "warning");
     }
     return report;
+}
+
+const char* outcome_text(TransferRecord::Outcome outcome) {
+    switch (outcome) {
+        case TransferRecord::Outcome::Copied:
+            return "copied";
+        case TransferRecord::Outcome::Moved:
+            return "moved";
+        case TransferRecord::Outcome::Skipped:
+            return "skipped";
+        case TransferRecord::Outcome::Failed:
+            break;
+    }
+    return "failed";
 }
 
 std::string transfer_manifest_csv(const std::vector<TransferRecord>& records) {
@@ -298,24 +406,11 @@ std::string transfer_manifest_csv(const std::vector<TransferRecord>& records) {
         }
         return quoted + "\"";
     };
-    auto outcome = [](TransferRecord::Outcome o) {
-        switch (o) {
-            case TransferRecord::Outcome::Copied:
-                return "copied";
-            case TransferRecord::Outcome::Moved:
-                return "moved";
-            case TransferRecord::Outcome::Skipped:
-                return "skipped";
-            case TransferRecord::Outcome::Failed:
-                return "failed";
-        }
-        return "failed";
-    };
     std::string csv = "source,destination,size,xxh3,outcome,detail\r\n";
     for (const TransferRecord& r : records) {
         csv += field(r.source) + ',' + field(r.destination) + ',' + std::to_string(r.size) + ',' +
-               (r.checksum ? checksum_text(*r.checksum) : std::string()) + ',' + outcome(r.outcome) + ',' +
-               field(r.detail) + "\r\n";
+               (r.checksum ? checksum_text(*r.checksum) : std::string()) + ',' + outcome_text(r.outcome) +
+               ',' + field(r.detail) + "\r\n";
     }
     return csv;
 }
@@ -351,15 +446,27 @@ int FileTransferWorker::running_count() { return running_transfers.load(); }
 
 void FileTransferWorker::run() {
     const std::string root = _dest_root.toStdString();
+    std::unique_ptr<TransferJournal> journal;
+    try {
+        journal = std::make_unique<TransferJournal>(
+            app_support_dir(),
+            TransferJournalHeader{_session_path.toStdString(), _copy, root, QDateTime::currentDateTime()});
+    } catch (const std::exception& e) {
+        log(QStringLiteral("File transfer: no journal for this transfer: ") + QString::fromUtf8(e.what()),
+            "warning");
+    }
     const TransferReport report = transfer_files(
         flatten_plan(_plan, root), root, _copy, _on_conflict, *_ops,
-        [this](int done, int total, const QString& name) { emit progress(done, total, name); });
+        [this](int done, int total, const QString& name) { emit progress(done, total, name); },
+        journal.get());
     try {
         emit manifest_written(
             qtext(write_transfer_manifest(report.records, root, QDateTime::currentDateTime())), QString());
     } catch (const std::exception& e) {
         emit manifest_written(QString(), QString::fromUtf8(e.what()));
     }
+    // The run ended and was reported (the record's failure too): nothing is left to recover.
+    if (journal) journal->remove();
     emit finished(report.errors, report.skipped);
 }
 

@@ -7,6 +7,13 @@
 //     is removed only once the copy has been flushed, verified (size and XXH3 checksum) and named;
 //   - a file already at its destination (the same file) is left alone and reported as skipped;
 //   - within one run a move never replaces a file that the run itself put there;
+//   - names that differ only in letter case or Unicode normalisation (NFC/NFD) are one file on
+//     the Mac's volumes and most delivery drives: a later file whose destination folds to the
+//     same name as one this run placed is skipped with the reason, never published over it, and
+//     a file standing there under such a name counts as existing;
+//   - nothing is published over a file except by the user's Overwrite of a file that was there;
+//   - a source that is a symbolic link is copied from the file it leads to (for a move too, then
+//     only the link is removed), and its record says so;
 //   - every folder is checked once more to lie below the destination root.
 // Per-file failures never stop the run; they are collected with the file name.
 #pragma once
@@ -42,7 +49,13 @@ std::vector<TransferPair> flatten_plan(const SortPlan& plan, const std::string& 
 // The last component of `path` ("a.wav" of "/x/a.wav").
 std::string file_name_of(const std::string& path);
 
-// The planned destinations that already exist on disk (before anything is written), each once.
+// The key under which a volume that ignores letter case and Unicode normalisation knows `path`:
+// its case fold in NFC. Bytes that are not UTF-8 are their own key.
+std::string folded_name(const std::string& path);
+
+// The planned destinations that already exist on disk (before anything is written), each once;
+// a file there whose name folds to the planned one (folded_name) counts, and planned destinations
+// that fold alike count once.
 std::size_t count_existing_destinations(const std::vector<TransferPair>& pairs, FileOperations& ops);
 
 // When the files to write need more room than the destination's volume has left: the bytes
@@ -70,6 +83,9 @@ struct TransferRecord {
     std::string detail;  // why it was skipped or failed; "" otherwise
 };
 
+// "copied", "moved", "skipped", "failed": an outcome as the manifest writes it.
+const char* outcome_text(TransferRecord::Outcome outcome);
+
 struct TransferReport {
     QStringList errors;   // "<file name>: <error text>"
     QStringList skipped;  // "<file name>", with the reason in parentheses when it is not the rule
@@ -78,11 +94,15 @@ struct TransferReport {
 
 enum class ConflictRule { Overwrite, Skip };
 
+class TransferJournal;
+
 // The whole transfer, on the calling thread. `progress(i, n, file name)` is called before each
-// file with its 0-based position.
+// file with its 0-based position. `journal`, when given, gets each file as it starts and as it
+// ends.
 TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
                               ConflictRule rule, FileOperations& ops,
-                              const std::function<void(int, int, const QString&)>& progress = {});
+                              const std::function<void(int, int, const QString&)>& progress = {},
+                              TransferJournal* journal = nullptr);
 
 // Writes the manifest (CSV: source, destination, size, xxh3, outcome, detail) atomically as
 // "velmor-transfer-<yyyyMMdd-HHmmss>.csv" in `dest_root` (with "-2", "-3"… when that name is
@@ -92,7 +112,8 @@ std::string write_transfer_manifest(const std::vector<TransferRecord>& records, 
 // The manifest's text.
 std::string transfer_manifest_csv(const std::vector<TransferRecord>& records);
 
-// Runs transfer_files on its own thread and reports through queued signals.
+// Runs transfer_files on its own thread and reports through queued signals. While it runs, each
+// file is journaled in the application-support folder (transfer_journal.h).
 class FileTransferWorker : public QObject {
     Q_OBJECT
 public:
@@ -100,6 +121,9 @@ public:
     FileTransferWorker(SortPlan plan, QString dest_root, bool copy, ConflictRule on_conflict,
                        std::shared_ptr<FileOperations> ops = nullptr);
     ~FileTransferWorker() override;
+
+    // The session Pro Tools closed for a move, for the journal ("" for a copy).
+    void set_session_path(QString session_path) { _session_path = std::move(session_path); }
 
     // The transfer, then the manifest; emits manifest_written and finished.
     void run();
@@ -119,6 +143,7 @@ private:
     bool _copy;
     ConflictRule _on_conflict;
     std::shared_ptr<FileOperations> _ops;
+    QString _session_path;
 };
 
 }  // namespace velmor

@@ -102,6 +102,7 @@ void SortToFoldersDialog::_do_transfer() {
     _progress->show();
 
     auto* worker = new FileTransferWorker(read.plan, _dest_root, copy, rule, _file_ops);
+    worker->set_session_path(_session_ptx);
     connect(worker, &FileTransferWorker::progress, this, &SortToFoldersDialog::_on_transfer_progress,
             Qt::QueuedConnection);
     connect(
