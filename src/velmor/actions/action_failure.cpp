@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "ptsl_client/connection_failure.h"
+#include "ptsl_client/ptsl_response.h"
 
 namespace velmor {
 
@@ -43,10 +44,11 @@ FailureReport classify_action_failure(std::string_view error_text, const Failure
             return report;
         }
     }
-    const QString error = QString::fromUtf8(error_text.data(), qsizetype(error_text.size()));
-    report.log_line = texts.action + QStringLiteral(": ") + error;
+    // The log keeps the whole text; the box shows Pro Tools' messages, never its JSON document.
+    report.log_line = texts.action + QStringLiteral(": ") +
+                      QString::fromUtf8(error_text.data(), qsizetype(error_text.size()));
     report.title = texts.error_title;
-    report.message = error;
+    report.message = QString::fromStdString(readable_error_text(error_text));
     return report;
 }
 
