@@ -218,11 +218,10 @@ TEST(MediaResolution, ClipToFileLookup) {
 TEST(MediaResolution, LetterCaseOfClipNames) {
     const Json two_variants = file_locations({{"a", "/m/DD_01.wav"}, {"b", "/m/Dd_01.wav"}});
     const Json two_variants_listed = clip_list({{"DD_01", "a"}, {"Dd_01", "b"}});
-    const Json channel_files = file_locations({{"a", "/m/DD_01.L.wav"},
-                                               {"b", "/m/DD_01.R.wav"},
-                                               {"c", "/m/Dd_01.L.wav"},
-                                               {"d", "/m/Dd_01.R.wav"}});
-    const Json channel_clips = clip_list({{"DD_01.L", "a"}, {"DD_01.R", "b"}, {"Dd_01.L", "c"}, {"Dd_01.R", "d"}});
+    const Json channel_files = file_locations(
+        {{"a", "/m/DD_01.L.wav"}, {"b", "/m/DD_01.R.wav"}, {"c", "/m/Dd_01.L.wav"}, {"d", "/m/Dd_01.R.wav"}});
+    const Json channel_clips =
+        clip_list({{"DD_01.L", "a"}, {"DD_01.R", "b"}, {"Dd_01.L", "c"}, {"Dd_01.R", "d"}});
     struct Case {
         const char* what;
         Json locations, clips;
@@ -230,7 +229,8 @@ TEST(MediaResolution, LetterCaseOfClipNames) {
         std::optional<ClipFiles> want;
     };
     const Case cases[] = {
-        {"exact clip-list name", two_variants, two_variants_listed, "DD_01", ClipFiles{"DD_01", {"/m/DD_01.wav"}}},
+        {"exact clip-list name", two_variants, two_variants_listed, "DD_01",
+         ClipFiles{"DD_01", {"/m/DD_01.wav"}}},
         {"the other case variant finds its own file", two_variants, two_variants_listed, "Dd_01",
          ClipFiles{"Dd_01", {"/m/Dd_01.wav"}}},
         {"listed in the other order", file_locations({{"b", "/m/Dd_01.wav"}, {"a", "/m/DD_01.wav"}}),
