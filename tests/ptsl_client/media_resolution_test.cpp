@@ -147,14 +147,26 @@ TEST(MediaResolution, MalformedAnswersCountAsEmpty) {
 }
 
 // One clip name looked up in a small session.
+struct LookupCase {
+    const char* what;
+    Json locations, clips;
+    std::string clip;
+    std::optional<ClipFiles> want;
+};
+
+void expect_lookup(const LookupCase& c) {
+    SCOPED_TRACE(c.what);
+    const SessionMedia media = _build_session_media(c.locations, c.clips);
+    const std::optional<ClipFiles> got = _lookup_clip_files(c.clip, media);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+        EXPECT_EQ(got->display_name, c.want->display_name);
+        EXPECT_EQ(got->files, c.want->files);
+    }
+}
+
 TEST(MediaResolution, ClipToFileLookup) {
-    struct Case {
-        const char* what;
-        Json locations, clips;
-        std::string clip;
-        std::optional<ClipFiles> want;
-    };
-    const Case cases[] = {
+    const LookupCase cases[] = {
         {"channel files gathered under the cut name",
          file_locations({{"a", "/m/Dialog.L.wav"}, {"b", "/m/Dialog.R.wav"}, {"c", "/m/Dialog.C.wav"}}),
          clip_list({}), "Dialog",
@@ -185,32 +197,26 @@ TEST(MediaResolution, ClipToFileLookup) {
         // units would put the emoji's surrogates first). The extensions differ, so that one
         // folder holds the whole group.
         {"groups sorted by code point",
-         file_locations({{"a", "/m/Dx.a"}, {"b", "/m/Dx.B"}, {"c", "/m/Dx.\U0001F3AC"}, {"d", "/m/Dx.\uFF21"}}),
+         file_locations(
+             {{"a", "/m/Dx.a"}, {"b", "/m/Dx.B"}, {"c", "/m/Dx.\U0001F3AC"}, {"d", "/m/Dx.\uFF21"}}),
          clip_list({}), "Dx", ClipFiles{"Dx", {"/m/Dx.B", "/m/Dx.a", "/m/Dx.\uFF21", "/m/Dx.\U0001F3AC"}}},
         // Files of one base stem in different folders belong to different clips.
         {"two sessions' files of one name are two clips",
-         file_locations({{"a", "/Shows/Ep1/Audio Files/Dx_01.wav"}, {"b", "/Shows/Ep2/Audio Files/Dx_01.wav"}}),
+         file_locations(
+             {{"a", "/Shows/Ep1/Audio Files/Dx_01.wav"}, {"b", "/Shows/Ep2/Audio Files/Dx_01.wav"}}),
          clip_list({}), "Dx_01", ClipFiles{"Dx_01", {"/Shows/Ep1/Audio Files/Dx_01.wav"}}},
         {"channel files are gathered in the matched file's folder only",
          file_locations({{"a", "/s1/Dialog.L.wav"},
                          {"b", "/s1/Dialog.R.wav"},
                          {"c", "/s2/Dialog.L.wav"},
                          {"d", "/s2/Dialog.R.wav"}}),
-         clip_list({{"Dialog.L", "c"}}), "Dialog.L", ClipFiles{"Dialog", {"/s2/Dialog.L.wav", "/s2/Dialog.R.wav"}}},
+         clip_list({{"Dialog.L", "c"}}), "Dialog.L",
+         ClipFiles{"Dialog", {"/s2/Dialog.L.wav", "/s2/Dialog.R.wav"}}},
         {"a subfolder or a folder with a longer name is another folder",
-         file_locations({{"a", "/m/Fx.L.wav"}, {"b", "/m/Old/Fx.R.wav"}, {"c", "/mm/Fx.C.wav"}}), clip_list({}),
-         "Fx", ClipFiles{"Fx", {"/m/Fx.L.wav"}}},
+         file_locations({{"a", "/m/Fx.L.wav"}, {"b", "/m/Old/Fx.R.wav"}, {"c", "/mm/Fx.C.wav"}}),
+         clip_list({}), "Fx", ClipFiles{"Fx", {"/m/Fx.L.wav"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SessionMedia media = _build_session_media(c.locations, c.clips);
-        const std::optional<ClipFiles> got = _lookup_clip_files(c.clip, media);
-        ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) {
-            EXPECT_EQ(got->display_name, c.want->display_name);
-            EXPECT_EQ(got->files, c.want->files);
-        }
-    }
+    for (const LookupCase& c : cases) expect_lookup(c);
 }
 
 // Clip names that differ only in letter case are different clips: each finds its own files, and
@@ -222,13 +228,7 @@ TEST(MediaResolution, LetterCaseOfClipNames) {
         {{"a", "/m/DD_01.L.wav"}, {"b", "/m/DD_01.R.wav"}, {"c", "/m/Dd_01.L.wav"}, {"d", "/m/Dd_01.R.wav"}});
     const Json channel_clips =
         clip_list({{"DD_01.L", "a"}, {"DD_01.R", "b"}, {"Dd_01.L", "c"}, {"Dd_01.R", "d"}});
-    struct Case {
-        const char* what;
-        Json locations, clips;
-        std::string clip;
-        std::optional<ClipFiles> want;
-    };
-    const Case cases[] = {
+    const LookupCase cases[] = {
         {"exact clip-list name", two_variants, two_variants_listed, "DD_01",
          ClipFiles{"DD_01", {"/m/DD_01.wav"}}},
         {"the other case variant finds its own file", two_variants, two_variants_listed, "Dd_01",
@@ -250,16 +250,7 @@ TEST(MediaResolution, LetterCaseOfClipNames) {
         {"channel files found by stem alone", channel_files, clip_list({}), "Dd_01",
          ClipFiles{"Dd_01", {"/m/Dd_01.L.wav", "/m/Dd_01.R.wav"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SessionMedia media = _build_session_media(c.locations, c.clips);
-        const std::optional<ClipFiles> got = _lookup_clip_files(c.clip, media);
-        ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) {
-            EXPECT_EQ(got->display_name, c.want->display_name);
-            EXPECT_EQ(got->files, c.want->files);
-        }
-    }
+    for (const LookupCase& c : cases) expect_lookup(c);
 
     // The resolved map holds both clips, each with its own files, each file once.
     const SessionMedia media = _build_session_media(channel_files, channel_clips);

@@ -10,7 +10,6 @@
 #include <optional>
 
 #include "case_variant_session.h"
-#include "standin_harness.h"
 #include "temp_env.h"
 #include "velmor/report/analysis_clips.h"
 #include "velmor/report/analysis_options.h"
@@ -340,26 +339,16 @@ TEST(AnalysisClips, MapTakesTheFirstClipOfANameAndSkipsMissingMedia) {
 // Clips whose names differ only in letter case are measured each from its own files, through the
 // whole resolution: the stand-in's export and media answers, then the clip map.
 TEST(AnalysisClips, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
-    test::TempSupportDir support;
-    QTemporaryDir dir;
-    const QString session = test::write_case_variant_session(dir.path());
-    standin::StandinServer server;
-    server.start(session.toStdString());
-    test::TestLink link(server.address());
-
-    const AnalysisClips found = resolve_clips_for_analysis(link.link());
-    const std::string media = QDir(dir.path()).filePath("Audio Files").toStdString() + "/";
+    test::CaseVariantService service;
+    const AnalysisClips found = resolve_clips_for_analysis(service.link());
     ASSERT_EQ(found.clip_file_map.size(), test::case_variant_clips().size());
     for (size_t i = 0; i < found.clip_file_map.size(); ++i) {
         const test::CaseVariantClip& want = test::case_variant_clips()[i];
         SCOPED_TRACE(want.clip);
         EXPECT_EQ(found.clip_file_map[i].name, want.clip);
         EXPECT_EQ(found.clip_file_map[i].track, want.track);
-        std::vector<std::string> files;
-        for (const std::string& name : want.files) files.push_back(media + name);
-        EXPECT_EQ(found.clip_file_map[i].files, files);
+        EXPECT_EQ(found.clip_file_map[i].files, service.files_of(want));
     }
-    server.stop();
 }
 
 TEST(ReportChecks, FfmpegMustBeARegularFile) {

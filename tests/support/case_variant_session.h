@@ -2,16 +2,20 @@
 // clips to files: "DD_01" and "Dd_01" (mono, files DD_01.wav and Dd_01.wav) and "DD_02" and
 // "Dd_02" (stereo, one file per channel: DD_02.L.wav, DD_02.R.wav, Dd_02.L.wav, Dd_02.R.wav),
 // each on a selected track of its own. Each of the four clips must find its own files, each file
-// once. Header only: the tests that use it link velmor_common.
+// once. Header only: the tests that use it link velmor_common, the stand-in core and Qt Network.
 #pragma once
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/json.h"
+#include "standin_harness.h"
+#include "temp_env.h"
 
 namespace velmor::test {
 
@@ -60,5 +64,33 @@ inline QString write_case_variant_session(const QString& dir) {
     out.write(QByteArray::fromStdString(doc.dump(2)));
     return path;
 }
+
+// That session served by the in-process stand-in, with a private support folder and a link over
+// one real client to it.
+class CaseVariantService {
+public:
+    CaseVariantService() : session_(write_case_variant_session(dir_.path())) {
+        server_.start(session_.toStdString());
+        link_ = std::make_unique<TestLink>(server_.address());
+    }
+    ~CaseVariantService() { server_.stop(); }
+
+    ProToolsLink link() { return link_->link(); }
+    // The absolute paths of a clip's files, as the stand-in reports them.
+    std::vector<std::string> files_of(const CaseVariantClip& clip) const {
+        std::vector<std::string> paths;
+        for (const std::string& name : clip.files)
+            paths.push_back(
+                QDir(dir_.path()).filePath("Audio Files/" + QString::fromStdString(name)).toStdString());
+        return paths;
+    }
+
+private:
+    TempSupportDir support_;
+    QTemporaryDir dir_;
+    QString session_;
+    standin::StandinServer server_;
+    std::unique_ptr<TestLink> link_;
+};
 
 }  // namespace velmor::test
