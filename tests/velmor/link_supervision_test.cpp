@@ -91,8 +91,8 @@ void LinkSupervisionTest::persisting_not_registered_shows_the_message_without_js
     QVERIFY2(box.text.startsWith("PTSL Error: Unknown session_id \""), qPrintable(box.text));
     QVERIFY2(box.text.endsWith("\": register with CId_RegisterConnection first"), qPrintable(box.text));
     QVERIFY2(!box.text.contains('{') && !box.text.contains("command_error"), qPrintable(box.text));
-    // The log keeps the whole answer; the link stays up (Pro Tools answered).
-    QVERIFY(read_log_text().contains("[ERROR] Preview generation failed: PTSL Error: {"));
+    // The log line says the same; the link stays up (Pro Tools answered).
+    QVERIFY(test::log_has("ERROR", "Preview generation failed: " + box.text));
     QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     // One fresh registration, then the command once more: connect, export, register, export.
     QCOMPARE(count_of(standin_->server().recent_requests(), kRegisterConnection), 2);

@@ -44,11 +44,11 @@ FailureReport classify_action_failure(std::string_view error_text, const Failure
             return report;
         }
     }
-    // The log keeps the whole text; the box shows Pro Tools' messages, never its JSON document.
-    report.log_line = texts.action + QStringLiteral(": ") +
-                      QString::fromUtf8(error_text.data(), qsizetype(error_text.size()));
+    // Pro Tools' messages, never its JSON error document; the log line says what the box says.
+    const QString error = QString::fromStdString(readable_error_text(error_text));
+    report.log_line = texts.action + QStringLiteral(": ") + error;
     report.title = texts.error_title;
-    report.message = QString::fromStdString(readable_error_text(error_text));
+    report.message = error;
     return report;
 }
 
