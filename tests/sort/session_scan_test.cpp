@@ -14,14 +14,20 @@ namespace {
 
 // Clips whose names differ only in letter case are two clips with two sets of files: the scan
 // resolves each to its own, and the plan by track puts every file once, in its own track's folder.
-TEST(SessionScan, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
-    test::CaseVariantService service;
-    ASSERT_TRUE(service.link().ensure_connected());
+// One scan on the service's session, as the dialog's worker thread runs it.
+ScanResult scan(test::CaseVariantService& service) {
+    EXPECT_TRUE(service.link().ensure_connected());
     SessionScanWorker worker(ClientAccess::make(service.link().current_client),
                              std::make_unique<PrivateExportFile>(SESSION_INFO_SORT_FILE_NAME, "sort"));
     ScanResult result;
     QObject::connect(&worker, &SessionScanWorker::finished, [&](const ScanResult& r) { result = r; });
     worker.run();
+    return result;
+}
+
+TEST(SessionScan, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
+    test::CaseVariantService service;
+    const ScanResult result = scan(service);
     ASSERT_EQ(result.error, "");
 
     const auto& want = test::case_variant_clips();
@@ -41,6 +47,25 @@ TEST(SessionScan, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
         for (const std::string& file : files)
             EXPECT_TRUE(planned_folder_of.emplace(file, folder).second) << file << " planned twice";
     EXPECT_EQ(planned_folder_of, folder_of);
+}
+
+// A scan that Pro Tools refuses stores its message for the log and the box, not its JSON document.
+TEST(SessionScan, RefusalsKeepProToolsMessage) {
+    struct Case {
+        standin::Command command;
+        const char* error;
+    };
+    const Case cases[] = {
+        {standin::Command::ExportSessionInfoAsText, "EDL export failed: PTSL Error: Disk is full"},
+        {standin::Command::GetClipList, "PTSL Error: Disk is full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        standin::FaultOptions faults;
+        faults.error[c.command] = "Disk is full";
+        test::CaseVariantService service(faults);
+        EXPECT_EQ(scan(service).error, c.error);
+    }
 }
 
 }  // namespace

@@ -69,8 +69,9 @@ inline QString write_case_variant_session(const QString& dir) {
 // one real client to it.
 class CaseVariantService {
 public:
-    CaseVariantService() : session_(write_case_variant_session(dir_.path())) {
-        server_.start(session_.toStdString());
+    explicit CaseVariantService(const standin::FaultOptions& faults = {})
+        : session_(write_case_variant_session(dir_.path())) {
+        server_.start(session_.toStdString(), "127.0.0.1:0", faults);
         link_ = std::make_unique<TestLink>(server_.address());
     }
     ~CaseVariantService() { server_.stop(); }
