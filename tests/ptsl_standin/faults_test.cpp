@@ -48,12 +48,18 @@ TEST_F(DelayTest, ADelayedCommandDoesNotHoldUpOthers) {
 class SerialTest : public StandinTest {
 protected:
     SerialTest() { overrides_ = cli({{"--delay", "CId_GetClipList=1500"}, {"--serial", ""}}); }
+
+    // Waits until the service has received `count` requests.
+    void wait_for_requests(size_t count) {
+        while (server_.recent_requests().size() < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 };
 
 TEST_F(SerialTest, AQuickRequestWaitsForTheSlowOneBeforeIt) {
     auto slow =
         std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetClipList, {}, 10.0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the clip list has the turn
+    wait_for_requests(2);  // registration, then the clip list, which has the turn
     const auto before = std::chrono::steady_clock::now();
     const WireReply given_up = client_->send(ptsl::CId_GetPTSLVersion, {}, 0.3);
     EXPECT_EQ(given_up.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
@@ -68,10 +74,10 @@ TEST_F(SerialTest, AQuickRequestWaitsForTheSlowOneBeforeIt) {
 TEST_F(SerialTest, StoppingRefusesTheWaitingRequests) {
     auto slow =
         std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetClipList, {}, 10.0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_requests(2);
     auto waiting =
         std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetSessionName, {}, 10.0); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    wait_for_requests(3);
     const auto before = std::chrono::steady_clock::now();
     server_.stop();
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));

@@ -122,7 +122,8 @@ void LinkSupervisionTest::long_call_on_a_serial_pro_tools_keeps_the_link() {
         }
         done = true;
     });
-    QTest::qWait(300);     // the enumeration has Pro Tools' turn
+    // The enumeration has Pro Tools' turn once the stand-in has it (after the registration).
+    QTRY_COMPARE(standin_->server().recent_requests().size(), std::size_t(2));
     window.try_connect();  // a supervision step, as the timer's; the timer fires on its own too
     QVERIFY(window.pt_connected());
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 15000);
