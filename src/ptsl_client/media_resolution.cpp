@@ -93,6 +93,7 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
     const Json& clips = list_field(clip_list_answer, "clips");
     media.file_by_id.reserve(locations.size());
     media.clip_name_to_paths.reserve(2 * clips.size());
+    media.exact_clip_name_to_paths.reserve(2 * clips.size());
     media.stem_to_paths.reserve(locations.size());
     for (const Json& location : locations) {
         const std::string_view file_id = text_field(location, "file_id");
@@ -101,6 +102,7 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
     }
 
     DistinctPathLists by_name(media.clip_name_to_paths);
+    DistinctPathLists by_exact_name(media.exact_clip_name_to_paths);
     DistinctPathLists by_stem(media.stem_to_paths);
     for (const Json& clip : clips) {
         const std::string_view full_name = text_field(clip, "clip_full_name");
@@ -110,8 +112,11 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
         if (file == media.file_by_id.end()) continue;
         const std::string& path = file->second;
         // The cut is made before lower-casing: suffixes are case-sensitive.
+        const std::string cut = _strip_channel_suffix(full_name);
+        by_exact_name.add(std::string(full_name), path);
+        by_exact_name.add(cut, path);
         by_name.add(lower(full_name), path);
-        by_name.add(lower(_strip_channel_suffix(full_name)), path);
+        by_name.add(lower(cut), path);
         by_stem.add(_base_file_stem(path), path);
     }
 
@@ -144,10 +149,15 @@ std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const Se
         const auto it = map.find(key);
         if (it != map.end() && !it->second.empty()) candidates = &it->second;
     };
-    first_non_empty(media.clip_name_to_paths, lower(clip_name));
-    first_non_empty(media.clip_name_to_paths, lower(base));
-    first_non_empty(media.stem_to_paths, std::string(clip_name));
+    const std::string name(clip_name);
+    // A name that differs only in letter case is another clip with files of its own ("DD_01.wav"
+    // beside "Dd_01.wav"): every exact match is tried before any that ignores case.
+    first_non_empty(media.exact_clip_name_to_paths, name);
+    first_non_empty(media.exact_clip_name_to_paths, base);
+    first_non_empty(media.stem_to_paths, name);
     first_non_empty(media.stem_to_paths, base);
+    if (!candidates) first_non_empty(media.clip_name_to_paths, lower(clip_name));
+    if (!candidates) first_non_empty(media.clip_name_to_paths, lower(base));
     if (!candidates) return std::nullopt;
 
     // Widen to every channel file of the first match: same base stem, same folder. Files of the

@@ -55,6 +55,9 @@ struct SessionMedia {
     // Lower-cased clip name (full, and with its channel suffix cut) -> distinct paths in
     // first-insertion order.
     std::unordered_map<std::string, PathList> clip_name_to_paths;
+    // The same with the clip names as they stand. Clips whose names differ only in letter case
+    // ("DD_01" and "Dd_01") are different clips with different files; this map keeps them apart.
+    std::unordered_map<std::string, PathList> exact_clip_name_to_paths;
     // Base file stem (case kept) -> distinct paths: files that clips refer to first, in clip-list
     // order, then the others in file-location order.
     std::unordered_map<std::string, PathList> stem_to_paths;
@@ -76,8 +79,9 @@ struct ClipFiles {
     PathList files;    // every channel file of the clip, ascending code-point order
 };
 
-// Matches one clip name of the clip table: the clip-list names (case ignored) first, then file
-// stems (exact), each first with the whole name and then with its channel suffix cut; the first
+// Matches one clip name of the clip table. Exact matches come first: the clip-list names as they
+// stand, then file stems; only when neither has the name are the clip-list names compared without
+// regard to case. Each is tried with the whole name, then with its channel suffix cut. The first
 // match is widened to every file in its folder sharing its base stem. Nothing when no file
 // matches.
 std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const SessionMedia& media);

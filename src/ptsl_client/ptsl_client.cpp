@@ -82,6 +82,12 @@ struct PTSLClient::Impl {
     bool closed = false;
 };
 
+// The two JSON texts of one answer.
+struct PTSLClient::Answer {
+    std::string body_json;
+    std::string error_json;
+};
+
 PTSLClient::PTSLClient(std::string address) : address_(std::move(address)) {}
 
 PTSLClient::~PTSLClient() { disconnect(); }
@@ -96,11 +102,18 @@ void PTSLClient::connect(double timeout_s) {
     {
         std::lock_guard lock(mutex_);
         impl_ = impl;
+        register_timeout_s_ = timeout_s;
     }
+    std::lock_guard registering(register_mutex_);
+    register_connection(timeout_s);
+}
+
+void PTSLClient::register_connection(double timeout_s) {
     Json body = Json::object();
     body["company_name"] = "Zanthral";
     body["application_name"] = "Velmor";
-    const Json result = send_command("CId_RegisterConnection", body, timeout_s);
+    const Answer answer = call(ptsl::CId_RegisterConnection, body.dump(), timeout_s, nullptr);
+    const Json result = interpret_ptsl_response(answer.body_json, answer.error_json);
     std::string id;
     const auto it = result.find("session_id");
     if (it != result.end() && it->is_string()) id = it->get<std::string>();
@@ -112,13 +125,40 @@ void PTSLClient::connect(double timeout_s) {
     std::cerr << "✅ Connected! Session ID: " << id << std::endl;
 }
 
+void PTSLClient::register_again(const std::string& stale_id) {
+    std::lock_guard registering(register_mutex_);
+    double timeout_s = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (session_id_ != stale_id) return;  // another call registered meanwhile
+        timeout_s = register_timeout_s_;
+    }
+    register_connection(timeout_s);
+}
+
 Json PTSLClient::send_command(std::string_view command_name, const Json& body, std::optional<double> timeout_s) {
     ptsl::CommandId command{};
     if (!ptsl::CommandId_Parse(std::string(command_name), &command))
         throw Error("Unknown PTSL command: " + std::string(command_name));
     if (!body.is_object() && !body.is_null())
         throw Error("The body of " + std::string(command_name) + " must be a JSON object");
+    const std::string body_text = body.is_object() && !body.empty()
+                                      ? body.dump(-1, ' ', false, Json::error_handler_t::replace)
+                                      : std::string();
 
+    std::string sent_id;
+    Answer answer = call(command, body_text, timeout_s, &sent_id);
+    if (command != ptsl::CId_RegisterConnection && is_not_registered_answer(answer.error_json)) {
+        // Pro Tools restarted since we registered and did nothing with the command: register
+        // with the new instance and send it once more.
+        register_again(sent_id);
+        answer = call(command, body_text, timeout_s, nullptr);
+    }
+    return interpret_ptsl_response(answer.body_json, answer.error_json);
+}
+
+PTSLClient::Answer PTSLClient::call(int command, const std::string& body_text,
+                                    std::optional<double> timeout_s, std::string* sent_id) {
     std::shared_ptr<Impl> impl;
     std::string session_id;
     {
@@ -127,15 +167,17 @@ Json PTSLClient::send_command(std::string_view command_name, const Json& body, s
         session_id = session_id_;
     }
     if (!impl) throw Error("UNAVAILABLE: not connected to the Pro Tools scripting service");
+    // The registration goes out without one: it is what hands one out.
+    if (command == ptsl::CId_RegisterConnection) session_id.clear();
+    if (sent_id) *sent_id = session_id;
 
     ptsl::Request request;
     ptsl::RequestHeader* header = request.mutable_header();
-    header->set_command(command);
+    header->set_command(static_cast<ptsl::CommandId>(command));
     header->set_version(PTSL_VERSION);
     header->set_version_minor(PTSL_VERSION_MINOR);
     header->set_session_id(session_id);
-    if (body.is_object() && !body.empty())
-        request.set_request_body_json(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (!body_text.empty()) request.set_request_body_json(body_text);
 
     grpc::ClientContext context;
     set_deadline(context, timeout_s);
@@ -151,7 +193,8 @@ Json PTSLClient::send_command(std::string_view command_name, const Json& body, s
         impl->calls.erase(&context);
     }
     if (!status.ok()) throw Error(transport_error_text(status));
-    return interpret_ptsl_response(response.response_body_json(), response.response_error_json());
+    return {std::move(*response.mutable_response_body_json()),
+            std::move(*response.mutable_response_error_json())};
 }
 
 void PTSLClient::disconnect() {

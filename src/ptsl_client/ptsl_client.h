@@ -45,6 +45,9 @@ public:
 
     // Sends one command by its schema name ("CId_GetSessionName"). `body` must be a JSON object
     // (an empty object sends no body). `timeout_s` is a deadline in seconds; none when absent.
+    // When Pro Tools answers that the session id is not registered (it restarted since connect),
+    // the command was not carried out: the client registers again and sends it once more, with
+    // the same deadline; a second such answer fails like any other error.
     Json send_command(std::string_view command_name, const Json& body = Json::object(),
                       std::optional<double> timeout_s = std::nullopt);
 
@@ -57,10 +60,22 @@ public:
 
 private:
     struct Impl;
+    struct Answer;
+
+    // One call with the current session id (returned in `sent_id`); transport failures throw.
+    Answer call(int command, const std::string& body_text, std::optional<double> timeout_s,
+                std::string* sent_id);
+    // Registers and stores the new session id; `timeout_s` is the registration deadline.
+    void register_connection(double timeout_s);
+    // Registers again unless another thread already did since `stale_id` was sent.
+    void register_again(const std::string& stale_id);
+
     std::string address_;
     mutable std::mutex mutex_;
     std::shared_ptr<Impl> impl_;  // channel and stub; null before connect and after disconnect
     std::string session_id_;
+    double register_timeout_s_ = 5.0;  // connect()'s deadline, also for registering again
+    std::mutex register_mutex_;        // one registration at a time
 };
 
 }  // namespace velmor

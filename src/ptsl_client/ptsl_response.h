@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "ptsl_client/ptsl_client.h"
 
@@ -13,5 +14,17 @@ namespace velmor {
 // Throws velmor::Error: "PTSL Error: <document>" when any entry is not a warning; a text saying
 // which field is malformed when a field is not JSON of the expected shape.
 Json interpret_ptsl_response(const std::string& body_json, const std::string& error_json);
+
+// True when the error document says the request's session id is not (or no longer) registered:
+// an entry that is not a warning with the error type "NotRegistered". Pro Tools did not carry
+// the command out. Never throws; a malformed document is not such an answer.
+bool is_not_registered_answer(const std::string& error_json);
+
+// The error text as a user reads it in a message box: "PTSL Error: " followed by the messages of
+// the error document's entries that are not warnings (one per line) instead of the document
+// itself; "PTSL Error: Pro Tools gave no message" (with the error types when there are any)
+// when no entry has a message. Any other text, or one whose document is not JSON, is returned
+// unchanged. Never throws.
+std::string readable_error_text(std::string_view error_text);
 
 }  // namespace velmor

@@ -20,6 +20,10 @@ constexpr double CONNECT_DEADLINE_S = 5.0;
 
 void MainWindow::try_connect() {
     if (_pt_connected) {
+        // A user action is using the link: its own calls tell whether Pro Tools still answers.
+        // A liveness request beside them would wait behind them (Pro Tools answers in turn) and
+        // miss its deadline, and the next step would then close the client under the action.
+        if (client.held()) return;
         // A lost link is only noted here; reconnecting waits for the next step.
         try {
             client.get()->send_command("CId_GetPTSLVersion", Json::object(), LIVENESS_DEADLINE_S);
@@ -39,7 +43,9 @@ void MainWindow::try_connect() {
     } catch (const std::exception&) {
     }
     _apply_pt_status(connected);
-    if (old && old != fresh) {
+    // A held client is left to its action, which keeps it alive and lets it go when done (its
+    // channel closes then); closing it now would cancel a call Pro Tools may be carrying out.
+    if (old && old != fresh && !client.held()) {
         try {
             old->disconnect();
         } catch (const std::exception&) {
@@ -48,7 +54,7 @@ void MainWindow::try_connect() {
 }
 
 ProToolsLink MainWindow::pro_tools_link() {
-    return {[this] { return client.get(); }, [this] { return _ensure_pt_connection(); },
+    return {[this] { return client.get_held(); }, [this] { return _ensure_pt_connection(); },
             [this](bool connected) { _apply_pt_status(connected); }};
 }
 

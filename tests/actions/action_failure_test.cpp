@@ -58,6 +58,14 @@ TEST(ActionFailure, ClassifiesTheErrorText) {
         {"other errors verbatim, UTF-8 kept", apply_texts(), "PTSL Error: Clip \xc3\xa9t\xc3\xa9 not found",
          false, "error", "Error", QStringLiteral("Rename apply failed: PTSL Error: Clip été not found"),
          QStringLiteral("PTSL Error: Clip été not found")},
+        {"an error document: its message, not the document", apply_texts(),
+         R"(PTSL Error: {"errors":[{"command_error_type":"NotRegistered","command_error_message":"Unknown session_id","is_warning":false}]})",
+         false, "error", "Error", QStringLiteral("Rename apply failed: PTSL Error: Unknown session_id"),
+         QStringLiteral("PTSL Error: Unknown session_id")},
+        {"an error document without a message", undo_texts(),
+         R"(PTSL Error: {"errors":[{"is_warning":false}]})", false, "error", "Undo Error",
+         QStringLiteral("Undo failed: PTSL Error: Pro Tools gave no message"),
+         QStringLiteral("PTSL Error: Pro Tools gave no message")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -147,14 +147,26 @@ TEST(MediaResolution, MalformedAnswersCountAsEmpty) {
 }
 
 // One clip name looked up in a small session.
+struct LookupCase {
+    const char* what;
+    Json locations, clips;
+    std::string clip;
+    std::optional<ClipFiles> want;
+};
+
+void expect_lookup(const LookupCase& c) {
+    SCOPED_TRACE(c.what);
+    const SessionMedia media = _build_session_media(c.locations, c.clips);
+    const std::optional<ClipFiles> got = _lookup_clip_files(c.clip, media);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+        EXPECT_EQ(got->display_name, c.want->display_name);
+        EXPECT_EQ(got->files, c.want->files);
+    }
+}
+
 TEST(MediaResolution, ClipToFileLookup) {
-    struct Case {
-        const char* what;
-        Json locations, clips;
-        std::string clip;
-        std::optional<ClipFiles> want;
-    };
-    const Case cases[] = {
+    const LookupCase cases[] = {
         {"channel files gathered under the cut name",
          file_locations({{"a", "/m/Dialog.L.wav"}, {"b", "/m/Dialog.R.wav"}, {"c", "/m/Dialog.C.wav"}}),
          clip_list({}), "Dialog",
@@ -185,32 +197,71 @@ TEST(MediaResolution, ClipToFileLookup) {
         // units would put the emoji's surrogates first). The extensions differ, so that one
         // folder holds the whole group.
         {"groups sorted by code point",
-         file_locations({{"a", "/m/Dx.a"}, {"b", "/m/Dx.B"}, {"c", "/m/Dx.\U0001F3AC"}, {"d", "/m/Dx.\uFF21"}}),
+         file_locations(
+             {{"a", "/m/Dx.a"}, {"b", "/m/Dx.B"}, {"c", "/m/Dx.\U0001F3AC"}, {"d", "/m/Dx.\uFF21"}}),
          clip_list({}), "Dx", ClipFiles{"Dx", {"/m/Dx.B", "/m/Dx.a", "/m/Dx.\uFF21", "/m/Dx.\U0001F3AC"}}},
         // Files of one base stem in different folders belong to different clips.
         {"two sessions' files of one name are two clips",
-         file_locations({{"a", "/Shows/Ep1/Audio Files/Dx_01.wav"}, {"b", "/Shows/Ep2/Audio Files/Dx_01.wav"}}),
+         file_locations(
+             {{"a", "/Shows/Ep1/Audio Files/Dx_01.wav"}, {"b", "/Shows/Ep2/Audio Files/Dx_01.wav"}}),
          clip_list({}), "Dx_01", ClipFiles{"Dx_01", {"/Shows/Ep1/Audio Files/Dx_01.wav"}}},
         {"channel files are gathered in the matched file's folder only",
          file_locations({{"a", "/s1/Dialog.L.wav"},
                          {"b", "/s1/Dialog.R.wav"},
                          {"c", "/s2/Dialog.L.wav"},
                          {"d", "/s2/Dialog.R.wav"}}),
-         clip_list({{"Dialog.L", "c"}}), "Dialog.L", ClipFiles{"Dialog", {"/s2/Dialog.L.wav", "/s2/Dialog.R.wav"}}},
+         clip_list({{"Dialog.L", "c"}}), "Dialog.L",
+         ClipFiles{"Dialog", {"/s2/Dialog.L.wav", "/s2/Dialog.R.wav"}}},
         {"a subfolder or a folder with a longer name is another folder",
-         file_locations({{"a", "/m/Fx.L.wav"}, {"b", "/m/Old/Fx.R.wav"}, {"c", "/mm/Fx.C.wav"}}), clip_list({}),
-         "Fx", ClipFiles{"Fx", {"/m/Fx.L.wav"}}},
+         file_locations({{"a", "/m/Fx.L.wav"}, {"b", "/m/Old/Fx.R.wav"}, {"c", "/mm/Fx.C.wav"}}),
+         clip_list({}), "Fx", ClipFiles{"Fx", {"/m/Fx.L.wav"}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const SessionMedia media = _build_session_media(c.locations, c.clips);
-        const std::optional<ClipFiles> got = _lookup_clip_files(c.clip, media);
-        ASSERT_EQ(got.has_value(), c.want.has_value());
-        if (got) {
-            EXPECT_EQ(got->display_name, c.want->display_name);
-            EXPECT_EQ(got->files, c.want->files);
-        }
-    }
+    for (const LookupCase& c : cases) expect_lookup(c);
+}
+
+// Clip names that differ only in letter case are different clips: each finds its own files, and
+// a name is compared without regard to case only when nothing matches it exactly.
+TEST(MediaResolution, LetterCaseOfClipNames) {
+    const Json two_variants = file_locations({{"a", "/m/DD_01.wav"}, {"b", "/m/Dd_01.wav"}});
+    const Json two_variants_listed = clip_list({{"DD_01", "a"}, {"Dd_01", "b"}});
+    const Json channel_files = file_locations(
+        {{"a", "/m/DD_01.L.wav"}, {"b", "/m/DD_01.R.wav"}, {"c", "/m/Dd_01.L.wav"}, {"d", "/m/Dd_01.R.wav"}});
+    const Json channel_clips =
+        clip_list({{"DD_01.L", "a"}, {"DD_01.R", "b"}, {"Dd_01.L", "c"}, {"Dd_01.R", "d"}});
+    const LookupCase cases[] = {
+        {"exact clip-list name", two_variants, two_variants_listed, "DD_01",
+         ClipFiles{"DD_01", {"/m/DD_01.wav"}}},
+        {"the other case variant finds its own file", two_variants, two_variants_listed, "Dd_01",
+         ClipFiles{"Dd_01", {"/m/Dd_01.wav"}}},
+        {"listed in the other order", file_locations({{"b", "/m/Dd_01.wav"}, {"a", "/m/DD_01.wav"}}),
+         clip_list({{"Dd_01", "b"}, {"DD_01", "a"}}), "DD_01", ClipFiles{"DD_01", {"/m/DD_01.wav"}}},
+        {"case-only fallback when nothing matches exactly", file_locations({{"a", "/m/Take 7.wav"}}),
+         clip_list({{"Dialog", "a"}}), "DIALOG", ClipFiles{"DIALOG", {"/m/Take 7.wav"}}},
+        {"a third variant falls back to the first listed", two_variants, two_variants_listed, "dd_01",
+         ClipFiles{"dd_01", {"/m/DD_01.wav"}}},
+        {"an exact stem beats a clip-list name of another case", two_variants, clip_list({{"DD_01", "a"}}),
+         "Dd_01", ClipFiles{"Dd_01", {"/m/Dd_01.wav"}}},
+        {"channel files of the capital variant", channel_files, channel_clips, "DD_01",
+         ClipFiles{"DD_01", {"/m/DD_01.L.wav", "/m/DD_01.R.wav"}}},
+        {"channel files of the mixed-case variant", channel_files, channel_clips, "Dd_01",
+         ClipFiles{"Dd_01", {"/m/Dd_01.L.wav", "/m/Dd_01.R.wav"}}},
+        {"a channel clip name of one variant", channel_files, channel_clips, "Dd_01.R",
+         ClipFiles{"Dd_01", {"/m/Dd_01.L.wav", "/m/Dd_01.R.wav"}}},
+        {"channel files found by stem alone", channel_files, clip_list({}), "Dd_01",
+         ClipFiles{"Dd_01", {"/m/Dd_01.L.wav", "/m/Dd_01.R.wav"}}},
+    };
+    for (const LookupCase& c : cases) expect_lookup(c);
+
+    // The resolved map holds both clips, each with its own files, each file once.
+    const SessionMedia media = _build_session_media(channel_files, channel_clips);
+    const ClipData clip_data{{"Dx A", {{"DD_01", "DD_01", 0, 10}}}, {"Dx B", {{"Dd_01", "Dd_01", 0, 10}}}};
+    const auto [resolved, stats] = _build_resolved_map(clip_data, media, std::chrono::steady_clock::now());
+    ASSERT_EQ(resolved.size(), 2u);
+    EXPECT_EQ(resolved[0].display_name, "DD_01");
+    EXPECT_EQ(resolved[0].files, (PathList{"/m/DD_01.L.wav", "/m/DD_01.R.wav"}));
+    EXPECT_EQ(resolved[1].display_name, "Dd_01");
+    EXPECT_EQ(resolved[1].files, (PathList{"/m/Dd_01.L.wav", "/m/Dd_01.R.wav"}));
+    EXPECT_EQ(stats.matched, 2);
 }
 
 TEST(MediaResolution, ResolvedMapAndStatistics) {

@@ -60,5 +60,82 @@ TEST(PtslResponse, Cases) {
     }
 }
 
+// What a message box shows of a failed command: the messages, never the JSON document. Each
+// error reply goes through interpret_ptsl_response first, as it does in the program.
+TEST(PtslResponse, ReadableErrorText) {
+    struct Reply {
+        const char* what;
+        const char* error_json;  // an error document, or nullptr for `text` as it stands
+        const char* text;
+        const char* shown;
+    };
+    const Reply replies[] = {
+        {"one message",
+         R"({"errors":[{"command_error_type":"NotFound","command_error_message":"Clip not found","is_warning":false}]})",
+         nullptr, "PTSL Error: Clip not found"},
+        {"not registered",
+         R"({"errors":[{"command_error_type":"NotRegistered","command_error_message":"Unknown session_id \"a-1\": register with CId_RegisterConnection first","is_warning":false}]})",
+         nullptr, "PTSL Error: Unknown session_id \"a-1\": register with CId_RegisterConnection first"},
+        {"two errors, one per line, the warning left out",
+         R"({"errors":[{"command_error_message":"first"},{"command_error_message":"soft","is_warning":true},{"command_error_message":"second"}]})",
+         nullptr, "PTSL Error: first\nsecond"},
+        {"no message, the type named", R"({"errors":[{"command_error_type":"Internal","is_warning":false}]})",
+         nullptr, "PTSL Error: Pro Tools gave no message (Internal)"},
+        {"numeric type and empty message",
+         R"({"errors":[{"command_error_type":7,"command_error_message":""}]})", nullptr,
+         "PTSL Error: Pro Tools gave no message (7)"},
+        {"nothing at all in the entry", R"({"errors":[{}]})", nullptr,
+         "PTSL Error: Pro Tools gave no message"},
+        {"entry that is not an object", R"({"errors":["boom"]})", nullptr,
+         "PTSL Error: Pro Tools gave no message"},
+        {"non-JSON text after the prefix", nullptr, "PTSL Error: Clip name already in use",
+         "PTSL Error: Clip name already in use"},
+        {"transport failure", nullptr, "UNAVAILABLE: failed to connect to all addresses",
+         "UNAVAILABLE: failed to connect to all addresses"},
+        {"words before the prefix are kept", nullptr,
+         R"(Rename of "A" failed: PTSL Error: {"errors":[{"command_error_message":"Clip is locked"}]})",
+         R"(Rename of "A" failed: PTSL Error: Clip is locked)"},
+        {"a JSON text that is not a document", nullptr, "PTSL Error: 42", "PTSL Error: 42"},
+        {"empty text", nullptr, "", ""},
+    };
+    for (const Reply& r : replies) {
+        SCOPED_TRACE(r.what);
+        std::string text = r.text ? r.text : "";
+        if (r.error_json) {
+            try {
+                interpret_ptsl_response("", r.error_json);
+                ADD_FAILURE() << "expected a failure";
+            } catch (const Error& e) {
+                text = e.what();
+            }
+        }
+        EXPECT_EQ(readable_error_text(text), r.shown);
+    }
+}
+
+TEST(PtslResponse, NotRegisteredAnswer) {
+    struct Case {
+        const char* error_json;
+        bool not_registered;
+    };
+    const Case cases[] = {
+        {R"({"errors":[{"command_error_type":"NotRegistered","command_error_message":"x","is_warning":false}]})",
+         true},
+        {R"({"errors":[{"command_error_type":"Injected","command_error_message":"x"},{"command_error_type":"NotRegistered"}]})",
+         true},
+        {R"({"errors":[{"command_error_type":"NotRegistered","is_warning":true}]})", false},
+        {R"({"errors":[{"command_error_type":"NoSessionOpen","command_error_message":"NotRegistered"}]})",
+         false},
+        {R"({"errors":[]})", false},
+        {R"({"errors":"NotRegistered"})", false},
+        {"NotRegistered", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error_json);
+        EXPECT_EQ(is_not_registered_answer(c.error_json), c.not_registered);
+    }
+}
+
 }  // namespace
 }  // namespace velmor

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <set>
+#include <thread>
 
 #include "common/error.h"
 #include "standin_test_support.h"
@@ -17,6 +19,8 @@ FaultOptions cli(const std::vector<std::pair<std::string, std::string>>& options
         if (flag == "--error") add_error_option(f, value);
         if (flag == "--warning") add_warning_option(f, value);
         if (flag == "--exit-after") set_exit_after_option(f, value);
+        if (flag == "--not-registered") add_not_registered_option(f, value);
+        if (flag == "--serial") f.serial = true;
     }
     return f;
 }
@@ -36,6 +40,49 @@ TEST_F(DelayTest, ADelayedCommandDoesNotHoldUpOthers) {
     const WireReply late = slow.get();
     EXPECT_TRUE(late.status.ok());
     EXPECT_EQ(late.body_json()["clips"].size(), 5u);
+}
+
+// One request at a time, as Pro Tools answers: a quick request sent while a slow one is being
+// handled waits for it; a waiting request whose client gave up does not stop the ones after it;
+// stopping refuses the waiting ones at once.
+class SerialTest : public StandinTest {
+protected:
+    SerialTest() { overrides_ = cli({{"--delay", "CId_GetClipList=1500"}, {"--serial", ""}}); }
+
+    // Waits until the service has received `count` requests.
+    void wait_for_requests(size_t count) {
+        while (server_.recent_requests().size() < count)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+};
+
+TEST_F(SerialTest, AQuickRequestWaitsForTheSlowOneBeforeIt) {
+    auto slow =
+        std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetClipList, {}, 10.0); });
+    wait_for_requests(2);  // registration, then the clip list, which has the turn
+    const auto before = std::chrono::steady_clock::now();
+    const WireReply given_up = client_->send(ptsl::CId_GetPTSLVersion, {}, 0.3);
+    EXPECT_EQ(given_up.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
+    const WireReply quick = client_->send(ptsl::CId_GetSessionName, {}, 10.0);
+    EXPECT_TRUE(quick.status.ok()) << quick.status.error_message();
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+    EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered out of turn";
+    EXPECT_TRUE(slow.get().status.ok());
+    EXPECT_TRUE(client_->send(ptsl::CId_GetSessionName, {}, 1.0).status.ok()) << "the turn was lost";
+}
+
+TEST_F(SerialTest, StoppingRefusesTheWaitingRequests) {
+    auto slow =
+        std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetClipList, {}, 10.0); });
+    wait_for_requests(2);
+    auto waiting =
+        std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetSessionName, {}, 10.0); });
+    wait_for_requests(3);
+    const auto before = std::chrono::steady_clock::now();
+    server_.stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+    EXPECT_EQ(waiting.get().status.error_code(), grpc::StatusCode::UNAVAILABLE);
+    EXPECT_EQ(slow.get().status.error_code(), grpc::StatusCode::UNAVAILABLE);
 }
 
 TEST_F(DelayTest, AClientDeadlineShorterThanTheDelayExpires) {
@@ -70,6 +117,29 @@ TEST(ForcedFaultTest, ForcedErrorsAndWarningsDoNotCarryTheCommandOut) {
     EXPECT_EQ(read_file(folder.session_path()), saved_before);
 }
 
+// A command marked "not registered" is refused as an unknown session id would be, however often
+// the client registers, and is not carried out; other commands are served.
+TEST(ForcedFaultTest, NotRegisteredPersistsAcrossRegistrations) {
+    SessionFolder folder;
+    StandinServer server;
+    WireClient client("127.0.0.1:" +
+                      std::to_string(server.start(folder.session_path().string(), "127.0.0.1:0",
+                                                  cli({{"--not-registered", "SaveSession"}}))));
+    const std::string saved_before = read_file(folder.session_path());
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const std::string id = client.register_connection();
+        const WireReply save = client.send(ptsl::CId_SaveSession);
+        EXPECT_TRUE(save.is_error());
+        EXPECT_EQ(save.error_json()["errors"][0]["command_error_type"], "NotRegistered");
+        EXPECT_EQ(save.message(),
+                  "Unknown session_id \"" + id + "\": register with CId_RegisterConnection first");
+        const WireReply name = client.send(ptsl::CId_GetSessionName);
+        EXPECT_TRUE(name.status.ok() && !name.is_error()) << name.error;
+    }
+    EXPECT_EQ(read_file(folder.session_path()), saved_before);
+}
+
 TEST(FaultOptionsTest, CommandLineFormsAreCheckedAndWinOverTheFile) {
     struct Bad {
         const char* flag;
@@ -83,6 +153,7 @@ TEST(FaultOptionsTest, CommandLineFormsAreCheckedAndWinOverTheFile) {
         {"--error", "CId_Frobnicate=x", "unknown command \"CId_Frobnicate\""},
         {"--warning", "=x", "expects CMD=VALUE"},
         {"--exit-after", "two", "whole number"},
+        {"--not-registered", "CId_Frobnicate", "unknown command \"CId_Frobnicate\""},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(std::string(b.flag) + " " + b.value);
@@ -103,6 +174,24 @@ TEST(FaultOptionsTest, CommandLineFormsAreCheckedAndWinOverTheFile) {
     EXPECT_EQ(file.exit_after_count(), 4);
     file.merge(cli({{"--exit-after", "0"}}));
     EXPECT_EQ(file.exit_after_count(), 0);
+
+    // The list and the switch: read, merged and written back.
+    FaultOptions listed = faults_from_json(
+        Json::parse(R"({"not_registered": ["CId_SaveSession", "GetClipList"], "serial": false})"));
+    EXPECT_EQ(listed.not_registered, (std::set<Command>{Command::SaveSession, Command::GetClipList}));
+    EXPECT_FALSE(listed.is_serial());
+    listed.merge(cli({{"--serial", ""}, {"--not-registered", "CId_OpenSession"}}));
+    EXPECT_TRUE(listed.is_serial());
+    EXPECT_EQ(faults_to_json(listed).dump(),
+              R"({"not_registered":["CId_OpenSession","CId_SaveSession","CId_GetClipList"],"serial":true})");
+    EXPECT_TRUE(FaultOptions{}.empty());
+    EXPECT_FALSE(cli({{"--serial", ""}}).empty());
+    for (const char* bad_json :
+         {R"({"not_registered": "CId_SaveSession"})", R"({"not_registered": ["Nope"]})",
+          R"({"not_registered": [1]})", R"({"serial": "yes"})"}) {
+        SCOPED_TRACE(bad_json);
+        EXPECT_THROW(faults_from_json(Json::parse(bad_json)), Error);
+    }
 }
 
 TEST(ServerStartTest, RefusesNonLoopbackAddressesAndTakenPorts) {

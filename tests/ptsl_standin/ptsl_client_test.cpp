@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "standin_test_support.h"
 
 namespace velmor::standin::test {
@@ -65,6 +70,77 @@ TEST_F(PTSLClientTest, MediaEnumerationAndSessionPath) {
     EXPECT_EQ(clips["clips"].size(), 5u);
     EXPECT_EQ(client_->send_command("CId_GetSessionPath")["session_path"]["path"],
               folder_.session_path().string());
+}
+
+// The commands of the request log, by number.
+std::vector<int> commands_of(const std::vector<RequestRecord>& log) {
+    std::vector<int> commands;
+    for (const RequestRecord& r : log) commands.push_back(r.command);
+    return commands;
+}
+
+constexpr int kRegister = 70, kSessionName = 42;
+
+// Pro Tools restarted between two commands (quicker than the supervision step notices): it knows
+// the client's session id no more, and the client registers again and sends the command once
+// more, unseen by its caller.
+TEST_F(PTSLClientTest, RegistersAgainWhenProToolsRestarted) {
+    const std::string old_id = client_->session_id();
+    const int port = server_.port();
+    server_.stop();
+    StandinServer restarted;
+    restarted.start(folder_.session_path().string(), "127.0.0.1:" + std::to_string(port));
+
+    EXPECT_EQ(client_->send_command("CId_GetSessionName")["session_name"], "Velmor Test");
+    const auto log = restarted.recent_requests();
+    ASSERT_EQ(commands_of(log), (std::vector<int>{kSessionName, kRegister, kSessionName}));
+    EXPECT_EQ(log[0].session_id, old_id);
+    EXPECT_EQ(log[1].session_id, "");
+    EXPECT_NE(client_->session_id(), old_id);
+    EXPECT_EQ(log[2].session_id, client_->session_id());
+
+    // Several threads meeting the restart at once register once between them.
+    const std::string second_id = client_->session_id();
+    restarted.stop();
+    StandinServer again;
+    again.start(folder_.session_path().string(), "127.0.0.1:" + std::to_string(port));
+    std::vector<std::thread> threads;
+    std::atomic<int> answered{0};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (client_->send_command("CId_GetSessionName", Json::object(), 10.0).contains("session_name"))
+                ++answered;
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(answered, 4);
+    const std::vector<int> commands = commands_of(again.recent_requests());
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), kRegister), 1);
+    EXPECT_NE(client_->session_id(), second_id);
+}
+
+// A "not registered" answer that persists fails after one fresh registration, with Pro Tools'
+// text; the command is not sent a third time.
+TEST(PTSLClientRegistration, PersistingNotRegisteredFailsAfterOneRetry) {
+    SessionFolder folder;
+    StandinServer server;
+    FaultOptions faults;
+    add_not_registered_option(faults, "CId_GetSessionName");
+    const int port = server.start(folder.session_path().string(), "127.0.0.1:0", faults);
+    PTSLClient client("127.0.0.1:" + std::to_string(port));
+    client.connect(5.0);
+    try {
+        client.send_command("CId_GetSessionName");
+        ADD_FAILURE() << "succeeded";
+    } catch (const Error& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(text.starts_with("PTSL Error: ")) << text;
+        EXPECT_NE(text.find("NotRegistered"), std::string::npos) << text;
+    }
+    EXPECT_EQ(commands_of(server.recent_requests()),
+              (std::vector<int>{kRegister, kSessionName, kRegister, kSessionName}));
+    // Other commands are untouched.
+    EXPECT_EQ(client.send_command("CId_GetSessionPath")["session_path"]["path"],
+              folder.session_path().string());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <optional>
 
+#include "case_variant_session.h"
 #include "temp_env.h"
 #include "velmor/report/analysis_clips.h"
 #include "velmor/report/analysis_options.h"
@@ -341,6 +342,21 @@ TEST(AnalysisClips, MapTakesTheFirstClipOfANameAndSkipsMissingMedia) {
     EXPECT_EQ(map[2].name, "Knock");
     EXPECT_EQ(map[2].start, 100);
     EXPECT_TRUE(build_clip_file_map(clip_data, SessionMedia{}).empty());
+}
+
+// Clips whose names differ only in letter case are measured each from its own files, through the
+// whole resolution: the stand-in's export and media answers, then the clip map.
+TEST(AnalysisClips, NamesThatDifferOnlyInCaseKeepTheirOwnFiles) {
+    test::CaseVariantService service;
+    const AnalysisClips found = resolve_clips_for_analysis(service.link());
+    ASSERT_EQ(found.clip_file_map.size(), test::case_variant_clips().size());
+    for (size_t i = 0; i < found.clip_file_map.size(); ++i) {
+        const test::CaseVariantClip& want = test::case_variant_clips()[i];
+        SCOPED_TRACE(want.clip);
+        EXPECT_EQ(found.clip_file_map[i].name, want.clip);
+        EXPECT_EQ(found.clip_file_map[i].track, want.track);
+        EXPECT_EQ(found.clip_file_map[i].files, service.files_of(want));
+    }
 }
 
 TEST(ReportChecks, FfmpegMustBeARegularFile) {

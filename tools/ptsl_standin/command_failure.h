@@ -38,6 +38,16 @@ private:
     bool is_warning_;
 };
 
+// What a request carrying `session_id` is told when that identifier was never handed out, or was
+// handed out before the service restarted: the command is not carried out.
+inline CommandFailure not_registered_failure(const std::string& session_id) {
+    return CommandFailure(
+        error_type::kNotRegistered,
+        session_id.empty()
+            ? "No session_id in the request header: register with CId_RegisterConnection first"
+            : "Unknown session_id \"" + session_id + "\": register with CId_RegisterConnection first");
+}
+
 // The error document text for one failure.
 inline std::string error_document(const std::string& type, const std::string& message, bool is_warning) {
     Json doc = {{"errors", Json::array({Json{{"command_error_type", type},

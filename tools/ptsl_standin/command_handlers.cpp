@@ -168,12 +168,7 @@ std::string StandinCore::dispatch(int number, const RequestRecord& request) {
     const bool needs_registration =
         *command != Command::RegisterConnection && *command != Command::GetPTSLVersion;
     if (needs_registration && !registered_.contains(request.session_id))
-        throw CommandFailure(
-            error_type::kNotRegistered,
-            request.session_id.empty()
-                ? "No session_id in the request header: register with CId_RegisterConnection first"
-                : "Unknown session_id \"" + request.session_id +
-                      "\": register with CId_RegisterConnection first");
+        throw not_registered_failure(request.session_id);
     const Json body = parse_request_body(request.body);
     const bool works_without_session = !needs_registration || *command == Command::OpenSession;
     if (!works_without_session && !session_)

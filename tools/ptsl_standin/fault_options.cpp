@@ -69,11 +69,14 @@ void FaultOptions::merge(const FaultOptions& over) {
     for (const auto& [c, v] : over.delay_ms) delay_ms[c] = v;
     for (const auto& [c, v] : over.error) error[c] = v;
     for (const auto& [c, v] : over.warning) warning[c] = v;
+    not_registered.insert(over.not_registered.begin(), over.not_registered.end());
     if (over.exit_after) exit_after = over.exit_after;
+    if (over.serial) serial = over.serial;
 }
 
 bool FaultOptions::empty() const {
-    return delay_ms.empty() && error.empty() && warning.empty() && !exit_after;
+    return delay_ms.empty() && error.empty() && warning.empty() && not_registered.empty() && !exit_after &&
+           !serial;
 }
 
 FaultOptions faults_from_json(const Json& faults) {
@@ -82,8 +85,18 @@ FaultOptions faults_from_json(const Json& faults) {
     read_table(faults, "delay_ms", out.delay_ms, json_count);
     read_table(faults, "error", out.error, json_text);
     read_table(faults, "warning", out.warning, json_text);
+    if (const auto it = faults.find("not_registered"); it != faults.end()) {
+        if (!it->is_array()) throw Error("faults.not_registered must be a list of command names");
+        for (const Json& name : *it)
+            out.not_registered.insert(
+                command_or_throw(json_text(name, "faults.not_registered[]"), "faults.not_registered"));
+    }
     if (const auto it = faults.find("exit_after"); it != faults.end())
         out.exit_after = json_count(*it, "faults.exit_after");
+    if (const auto it = faults.find("serial"); it != faults.end()) {
+        if (!it->is_boolean()) throw Error("faults.serial must be true or false");
+        out.serial = it->get<bool>();
+    }
     return out;
 }
 
@@ -92,7 +105,13 @@ Json faults_to_json(const FaultOptions& faults) {
     if (!faults.delay_ms.empty()) out["delay_ms"] = table_to_json(faults.delay_ms);
     if (!faults.error.empty()) out["error"] = table_to_json(faults.error);
     if (!faults.warning.empty()) out["warning"] = table_to_json(faults.warning);
+    if (!faults.not_registered.empty()) {
+        Json names = Json::array();
+        for (const Command command : faults.not_registered) names.push_back(command_name(command));
+        out["not_registered"] = std::move(names);
+    }
     if (faults.exit_after) out["exit_after"] = *faults.exit_after;
+    if (faults.serial) out["serial"] = *faults.serial;
     return out;
 }
 
@@ -109,6 +128,10 @@ void add_error_option(FaultOptions& faults, const std::string& assignment) {
 void add_warning_option(FaultOptions& faults, const std::string& assignment) {
     const auto [name, value] = split_assignment(assignment, "--warning");
     faults.warning[command_or_throw(name, "--warning")] = value;
+}
+
+void add_not_registered_option(FaultOptions& faults, const std::string& command) {
+    faults.not_registered.insert(command_or_throw(command, "--not-registered"));
 }
 
 void set_exit_after_option(FaultOptions& faults, const std::string& count) {

@@ -21,13 +21,15 @@ void on_signal(int sig) { g_signal = sig; }
 
 constexpr const char* kUsage =
     "usage: ptsl-standin --session FILE [--address HOST:PORT] [--delay CMD=MS] [--error CMD=TEXT]\n"
-    "                    [--warning CMD=TEXT] [--exit-after N]\n"
+    "                    [--warning CMD=TEXT] [--not-registered CMD] [--exit-after N] [--serial]\n"
     "  --session FILE      the session file to serve (see SESSION_FORMAT.md)\n"
     "  --address HOST:PORT loopback address to listen on [127.0.0.1:31416]; port 0 picks a free one\n"
     "  --delay CMD=MS      wait MS milliseconds before answering CMD (e.g. CId_GetClipList=2000)\n"
     "  --error CMD=TEXT    answer CMD with an error carrying TEXT\n"
     "  --warning CMD=TEXT  answer CMD with a warning carrying TEXT, without carrying it out\n"
+    "  --not-registered CMD answer CMD \"not registered\" whatever session id it carries\n"
     "  --exit-after N      quit after answering N commands (Pro Tools quitting mid-batch)\n"
+    "  --serial            answer one request at a time, as Pro Tools does; later ones wait\n"
     "Options given here win over the session file's \"faults\".\n";
 
 struct Options {
@@ -45,6 +47,10 @@ Options parse_arguments(const std::vector<std::string>& args) {
             std::cout << kUsage;
             std::exit(0);
         }
+        if (flag == "--serial") {
+            options.faults.serial = true;
+            continue;
+        }
         if (i + 1 >= args.size()) throw velmor::Error("option " + flag + " needs a value (or is unknown)");
         const std::string& value = args[++i];
         if (flag == "--session")
@@ -57,6 +63,8 @@ Options parse_arguments(const std::vector<std::string>& args) {
             velmor::standin::add_error_option(options.faults, value);
         else if (flag == "--warning")
             velmor::standin::add_warning_option(options.faults, value);
+        else if (flag == "--not-registered")
+            velmor::standin::add_not_registered_option(options.faults, value);
         else if (flag == "--exit-after")
             velmor::standin::set_exit_after_option(options.faults, value);
         else

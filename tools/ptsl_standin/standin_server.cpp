@@ -37,53 +37,51 @@ RequestRecord record_of(const ptsl::Request& request) {
 
 // Callback service: an answer counts as given when gRPC reports the call done (OnDone), which is
 // what "quit right after the Nth answer has gone out" needs. Injected delays are gRPC alarms, so
-// the answer is sent from gRPC's own threads and nothing blocks while a call waits.
+// the answer is sent from gRPC's own threads and nothing blocks while a call waits. A serial
+// service gives one call at a time its turn: the others wait in arrival order until the call
+// before them is done, its delay included.
 struct StandinServer::Impl final : public ptsl::PTSL::CallbackService {
     // One call in flight; deletes itself when gRPC is done with it.
     class Call final : public grpc::ServerUnaryReactor {
     public:
-        Call(Impl& impl, bool last) : impl_(impl), last_(last) {
+        Call(Impl& impl, bool last, RequestRecord record, ptsl::Response* response,
+             std::chrono::milliseconds delay)
+            : impl_(impl), last_(last), record_(std::move(record)), response_(response), delay_(delay) {
             std::lock_guard lock(impl_.stop_mutex);
             ++impl_.calls_in_flight;
         }
 
-        // Answers after `delay`; stopping the server or the client giving up cuts it short.
-        void answer_later(RequestRecord record, ptsl::Response* response, std::chrono::milliseconds delay) {
-            record_ = std::move(record);
-            response_ = response;
-            std::unique_lock lock(impl_.stop_mutex);
-            if (impl_.stopping) {
-                lock.unlock();  // finishing may end the call, and ending it takes the lock
-                return Finish(stopping_status());
-            }
-            impl_.delayed.insert(this);
-            delayed_ = true;
-            alarm_.Set(std::chrono::system_clock::now() + delay, [this](bool fired) {
-                {
-                    std::lock_guard lock(impl_.stop_mutex);
-                    impl_.delayed.erase(this);
-                }
-                if (!fired) return Finish(stopping_status());
-                impl_.answer(record_, response_);
-                Finish(grpc::Status::OK);
-            });
+        // Answers now, or after the injected delay.
+        void start() {
+            if (delay_.count() > 0) return answer_later();
+            impl_.answer(record_, response_);
+            Finish(grpc::Status::OK);
         }
 
         // Called with stop_mutex held, so the alarm's callback cannot delete us meanwhile.
         void cut_short() { alarm_.Cancel(); }
+
+        // Set with stop_mutex held: this call has the serial service's turn.
+        void take_turn() { has_turn_ = true; }
+
+        // Ends a call that never started (the service is stopping).
+        void refuse() { Finish(stopping_status()); }
 
         void OnCancel() override {
             if (delayed_) alarm_.Cancel();
         }
 
         void OnDone() override {
+            Call* next = nullptr;
             {
                 std::lock_guard lock(impl_.stop_mutex);
                 --impl_.calls_in_flight;
                 impl_.stop_cv.notify_all();
+                if (has_turn_) next = impl_.pass_turn();
             }
             if (last_) impl_.request_stop();
             delete this;
+            if (next) next->start();
         }
 
     private:
@@ -91,12 +89,34 @@ struct StandinServer::Impl final : public ptsl::PTSL::CallbackService {
             return grpc::Status(grpc::StatusCode::UNAVAILABLE, "ptsl-standin is stopping");
         }
 
+        // Answers after the delay; stopping the server or the client giving up cuts it short.
+        void answer_later() {
+            std::unique_lock lock(impl_.stop_mutex);
+            if (impl_.stopping) {
+                lock.unlock();  // finishing may end the call, and ending it takes the lock
+                return refuse();
+            }
+            impl_.delayed.insert(this);
+            delayed_ = true;
+            alarm_.Set(std::chrono::system_clock::now() + delay_, [this](bool fired) {
+                {
+                    std::lock_guard lock(impl_.stop_mutex);
+                    impl_.delayed.erase(this);
+                }
+                if (!fired) return refuse();
+                impl_.answer(record_, response_);
+                Finish(grpc::Status::OK);
+            });
+        }
+
         Impl& impl_;
         const bool last_;  // the exit_after-th answer
-        bool delayed_ = false;
-        grpc::Alarm alarm_;
         RequestRecord record_;
         ptsl::Response* response_ = nullptr;
+        const std::chrono::milliseconds delay_;
+        bool delayed_ = false;
+        bool has_turn_ = false;
+        grpc::Alarm alarm_;
     };
 
     std::unique_ptr<StandinCore> core;
@@ -118,6 +138,9 @@ struct StandinServer::Impl final : public ptsl::PTSL::CallbackService {
     bool stopping = false;
     std::set<Call*> delayed;  // calls waiting out an injected delay
     int calls_in_flight = 0;  // calls gRPC is not done with yet
+    // Serial service: whether a call has the turn, and the calls waiting for it, oldest first.
+    bool turn_taken = false;
+    std::deque<Call*> waiting;
 
     grpc::ServerUnaryReactor* SendGrpcRequest(grpc::CallbackServerContext*, const ptsl::Request* request,
                                               ptsl::Response* response) override {
@@ -129,30 +152,51 @@ struct StandinServer::Impl final : public ptsl::PTSL::CallbackService {
         }
         const int exit_after = faults.exit_after_count();
         const long long n = ++answers;
-        auto* call = new Call(*this, exit_after > 0 && n == exit_after);
+        const auto command = command_from_number(record.command);
+        const auto delay = command ? faults.delay_ms.find(*command) : faults.delay_ms.end();
+        auto* call = new Call(*this, exit_after > 0 && n == exit_after, std::move(record), response,
+                              std::chrono::milliseconds(delay != faults.delay_ms.end() ? delay->second : 0));
         if (exit_after > 0 && n > exit_after) {
             call->Finish(grpc::Status(
                 grpc::StatusCode::UNAVAILABLE,
                 "ptsl-standin has quit (exit after " + std::to_string(exit_after) + " answers)"));
             return call;
         }
-        const auto command = command_from_number(record.command);
-        const auto delay = command ? faults.delay_ms.find(*command) : faults.delay_ms.end();
-        if (delay != faults.delay_ms.end() && delay->second > 0) {
-            call->answer_later(std::move(record), response, std::chrono::milliseconds(delay->second));
-            return call;
+        if (faults.is_serial()) {
+            std::lock_guard lock(stop_mutex);
+            if (turn_taken) {
+                waiting.push_back(call);
+                return call;
+            }
+            turn_taken = true;
+            call->take_turn();
         }
-        answer(record, response);
-        call->Finish(grpc::Status::OK);
+        call->start();
         return call;
     }
 
-    // A forced error or warning replaces the command; otherwise the core carries it out.
+    // With stop_mutex held, by the call whose turn ends: the next waiting call, now with the
+    // turn (its owner starts it once the lock is released), or nothing.
+    Call* pass_turn() {
+        if (waiting.empty()) {
+            turn_taken = false;
+            return nullptr;
+        }
+        Call* next = waiting.front();
+        waiting.pop_front();
+        next->take_turn();
+        return next;
+    }
+
+    // A forced error, warning or "not registered" replaces the command; otherwise the core
+    // carries it out.
     void answer(const RequestRecord& record, ptsl::Response* response) {
         const auto command = command_from_number(record.command);
         Reply reply;
         if (command && faults.error.contains(*command))
             reply.error_json = error_document(error_type::kInjected, faults.error.at(*command), false);
+        else if (command && faults.not_registered.contains(*command))
+            reply.error_json = error_document(not_registered_failure(record.session_id));
         else if (command && faults.warning.contains(*command))
             reply.error_json = error_document(error_type::kInjected, faults.warning.at(*command), true);
         else
@@ -205,6 +249,12 @@ void StandinServer::stop() {
         std::unique_lock lock(impl_->stop_mutex);
         impl_->stopping = true;
         for (Impl::Call* call : impl_->delayed) call->cut_short();
+        // Calls still waiting for their turn are refused; finishing them takes the lock.
+        std::deque<Impl::Call*> waiting;
+        waiting.swap(impl_->waiting);
+        lock.unlock();
+        for (Impl::Call* call : waiting) call->refuse();
+        lock.lock();
         // Answers being worked out get up to two seconds to go out.
         impl_->stop_cv.wait_for(lock, std::chrono::seconds(2),
                                 [this] { return impl_->calls_in_flight == 0; });

@@ -3,6 +3,7 @@
 
 #include "common/text.h"
 #include "ptsl_client/connection_failure.h"
+#include "ptsl_client/ptsl_response.h"
 
 namespace velmor {
 
@@ -43,7 +44,8 @@ FailureReport classify_action_failure(std::string_view error_text, const Failure
             return report;
         }
     }
-    const QString error = QString::fromUtf8(error_text.data(), qsizetype(error_text.size()));
+    // Pro Tools' messages, never its JSON error document; the log line says what the box says.
+    const QString error = QString::fromStdString(readable_error_text(error_text));
     report.log_line = texts.action + QStringLiteral(": ") + error;
     report.title = texts.error_title;
     report.message = error;

@@ -38,7 +38,7 @@ struct FailureReport {
     QString log_line;
     const char* level = "error";  // "warning" for expected conditions, "error" otherwise
     QString title;
-    QString message;
+    QString message;  // a Pro Tools error document is reduced to its messages, here and in log_line
 };
 
 inline const QString PRO_TOOLS_NOT_CONNECTED_TITLE = QStringLiteral("Pro Tools Not Connected");

@@ -15,7 +15,9 @@ class PTSLClient;
 
 struct ProToolsLink {
     // The one current client (never null once the window is built). A worker keeps its copy
-    // alive until its call returns, even when the window has replaced it meanwhile.
+    // alive until its call returns, even when the window has replaced it meanwhile. The copy
+    // holds the link (CurrentClient::get_held): while any copy lives, supervision sends no
+    // liveness request and never closes the client, so keep it only while the action runs.
     std::function<std::shared_ptr<PTSLClient>()> current_client;
     // One connection attempt when not connected; true when connected afterwards.
     std::function<bool()> ensure_connected;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ptsl_client/ptsl_client.h"
+#include "ptsl_client/ptsl_response.h"
 #include "velmor/naming/edl_export.h"
 #include "velmor/naming/edl_parser.h"
 
@@ -80,7 +81,7 @@ void SessionScanWorker::run() {
         export_track_edl(*client, _export_file->path());
         result.clip_data = parse_edl(_export_file->path());
     } catch (const std::exception& e) {
-        result.error = std::string("EDL export failed: ") + e.what();
+        result.error = "EDL export failed: " + readable_error_text(e.what());
         emit finished(result);
         return;
     }
@@ -93,7 +94,7 @@ void SessionScanWorker::run() {
         result.resolved = std::move(resolved);
         result.stats = stats;
     } catch (const std::exception& e) {
-        result.error = e.what();
+        result.error = readable_error_text(e.what());
     }
     emit finished(result);
 }

@@ -51,7 +51,7 @@ struct ScanResult {
     ClipData clip_data;
     ResolvedMap resolved;
     std::optional<ScanStatistics> stats;  // nothing when the enumeration did not finish
-    std::string error;                    // "" on success
+    std::string error;                    // "" on success; Pro Tools' messages, never its JSON document
 };
 
 class SessionScanWorker : public QObject {
