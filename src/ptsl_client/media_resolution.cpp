@@ -20,11 +20,14 @@ std::set<std::string, std::less<>> derive_role_tokens() {
     return tokens;
 }
 
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 // Unicode lower-casing, the same on both sides of every name comparison. Clip names are nearly
 // always ASCII, which needs no detour through UTF-16.
 std::string lower(std::string_view name) {
-    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return text::ascii_lower(name);
+    if (is_ascii(name)) return text::ascii_lower(name);
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower().toStdString();
 }
 
@@ -71,11 +74,18 @@ private:
 
 const std::set<std::string, std::less<>> CHANNEL_ROLE_TOKENS = derive_role_tokens();
 
-std::string _strip_channel_suffix(std::string_view stem) {
+namespace {
+
+// `stem` without its channel suffix: a prefix of `stem` (all of it when it has none).
+std::string_view without_channel_suffix(std::string_view stem) {
     for (std::string_view suffix : CHANNEL_SUFFIXES)
-        if (stem.ends_with(suffix)) return std::string(stem.substr(0, stem.size() - suffix.size()));
-    return std::string(stem);
+        if (stem.ends_with(suffix)) return stem.substr(0, stem.size() - suffix.size());
+    return stem;
 }
+
+}  // namespace
+
+std::string _strip_channel_suffix(std::string_view stem) { return std::string(without_channel_suffix(stem)); }
 
 std::string _base_file_stem(std::string_view path) {
     std::string_view name = path.substr(path.rfind('/') + 1);
@@ -111,12 +121,25 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
         const auto file = media.file_by_id.find(std::string(file_id));
         if (file == media.file_by_id.end()) continue;
         const std::string& path = file->second;
-        // The cut is made before lower-casing: suffixes are case-sensitive.
-        const std::string cut = _strip_channel_suffix(full_name);
-        by_exact_name.add(std::string(full_name), path);
-        by_exact_name.add(cut, path);
-        by_name.add(lower(full_name), path);
-        by_name.add(lower(cut), path);
+        // The cut is made before lower-casing: suffixes are case-sensitive. Each key is built
+        // once and shortened to its cut in place (ASCII lower-casing keeps every byte where it is).
+        const size_t cut = without_channel_suffix(full_name).size();
+        const bool has_suffix = cut < full_name.size();
+        std::string key(full_name);
+        by_exact_name.add(key, path);
+        if (has_suffix) {
+            key.resize(cut);
+            by_exact_name.add(key, path);
+        }
+        key = lower(full_name);
+        by_name.add(key, path);
+        if (has_suffix) {
+            if (is_ascii(full_name))
+                key.resize(cut);
+            else
+                key = lower(full_name.substr(0, cut));
+            by_name.add(key, path);
+        }
         by_stem.add(_base_file_stem(path), path);
     }
 

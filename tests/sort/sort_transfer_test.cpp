@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -168,6 +169,7 @@ private slots:
     void over_long_folder_name_is_shortened();
     void interrupted_transfer_is_reported_at_start();
     void linked_media_is_moved_as_its_contents();
+    void move_puts_every_file_where_the_plan_shows_it();
 
 private:
     void serve_demo(const FaultOptions& faults = {}, const char* path_form = "object");
@@ -452,6 +454,7 @@ void SortTransferTest::pro_tools_refusals_touch_nothing() {
     QVERIFY2(boxes.seen[1].text.startsWith(box + "\n") && boxes.seen[1].text.contains("refused by the test"),
              qPrintable(boxes.seen[1].text));
     const QString error = boxes.seen[1].text.mid(box.size() + 1);
+    QVERIFY2(!error.contains('{'), qPrintable(error));  // Pro Tools' message, not its JSON document
     QVERIFY(log_has("ERROR", log_prefix + error));
     QCOMPARE(session_commands(), sent);
     QVERIFY(dialog->isVisible());
@@ -476,6 +479,7 @@ void SortTransferTest::reopen_failure_names_the_session() {
     QVERIFY(
         boxes.seen[1].text.startsWith("Files were moved, but could not reopen the session automatically:\n"));
     QVERIFY(boxes.seen[1].text.contains("no such session"));
+    QVERIFY2(!boxes.seen[1].text.contains('{'), qPrintable(boxes.seen[1].text));
     QVERIFY(boxes.seen[1].text.endsWith("\n\nOpen it manually in Pro Tools:\n" + session_file));
     QCOMPARE(boxes.seen[2].title, QStringLiteral("Move Complete"));
     QVERIFY(QFileInfo::exists(dest_ + "/Dialog/a.wav"));
@@ -761,6 +765,46 @@ void SortTransferTest::linked_media_is_moved_as_its_contents() {
                           QFileInfo(library + "/a.wav").canonicalFilePath() +
                           "; the link was removed, the file it leads to was left in place\"\r\n"),
              qPrintable(csv));
+}
+
+// Clips whose names differ only in letter case (DD_01 on Dx, Dd_01 on FX, each with its own file)
+// and a clip whose media is a link to a file outside the session, moved through the dialog: the
+// plan lists each file once, under its own track, and every file arrives where the plan put it,
+// byte for byte; the linked file stays where it was and only the link goes.
+void SortTransferTest::move_puts_every_file_where_the_plan_shows_it() {
+    serve(std::vector<TrackSpec>{{"Dx", {{"DD_01"}, {"Linked_01"}}}, {"FX", {{"Dd_01"}}}});
+    const QString library = work_dir_->filePath("library");
+    QDir().mkpath(library);
+    QVERIFY(QFile::remove(audio_ + "/Linked_01.wav"));
+    test::write_bytes(library + "/Linked_01.wav", "audio of the linked clip");
+    QVERIFY(QFile::link(QDir(audio_).relativeFilePath(library + "/Linked_01.wav"), audio_ + "/Linked_01.wav"));
+    test::write_bytes(audio_ + "/DD_01.wav", "audio of DD_01");
+    test::write_bytes(audio_ + "/Dd_01.wav", "audio of Dd_01, another take");
+    std::map<QString, QByteArray> content;  // file name -> bytes before the move
+    for (const QString& name : {"DD_01.wav", "Dd_01.wav", "Linked_01.wav"})
+        content[name] = test::read_bytes(audio_ + "/" + name);
+
+    auto dialog = ready_dialog("move");
+    QStringList planned;  // "<folder>/<file name>", as the tree shows it before the move
+    const PlanResult read = dialog->_tree->read_plan();
+    for (const auto& [subpath, sources] : read.plan.folders())
+        for (const std::string& source : sources)
+            planned << QString::fromStdString(subpath) + "/" + QFileInfo(QString::fromStdString(source)).fileName();
+    planned.sort();
+    QCOMPARE(planned, (QStringList{"Dx/DD_01.wav", "Dx/Linked_01.wav", "FX/Dd_01.wav"}));
+
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Move Complete"));
+
+    QCOMPARE(files_below(dest_), planned);
+    for (const QString& rel : planned) {
+        QVERIFY2(!QFileInfo(dest_ + "/" + rel).isSymLink(), qPrintable(rel));
+        QCOMPARE(test::read_bytes(dest_ + "/" + rel), content[QFileInfo(rel).fileName()]);
+    }
+    QCOMPARE(files_below(audio_), QStringList{});
+    QCOMPARE(test::read_bytes(library + "/Linked_01.wav"), content["Linked_01.wav"]);
 }
 
 QTEST_MAIN(SortTransferTest)

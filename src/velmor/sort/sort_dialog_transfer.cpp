@@ -7,6 +7,7 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "ptsl_client/ptsl_client.h"
+#include "ptsl_client/ptsl_response.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/session_path_reply.h"
@@ -142,7 +143,7 @@ bool SortToFoldersDialog::_close_session_for_move() {
         try {
             step.run();
         } catch (const std::exception& e) {
-            const QString error = QString::fromUtf8(e.what());
+            const QString error = QString::fromStdString(readable_error_text(e.what()));
             log(QLatin1String(step.log_prefix) + error, "error");
             QMessageBox::critical(this, QStringLiteral("Error"),
                                   QLatin1String(step.box_prefix) + '\n' + error);
@@ -183,7 +184,7 @@ void SortToFoldersDialog::_reopen_session_after_move() {
     try {
         send(_link, "CId_OpenSession", Json{{"session_path", _session_ptx.toStdString()}});
     } catch (const std::exception& e) {
-        const QString error = QString::fromUtf8(e.what());
+        const QString error = QString::fromStdString(readable_error_text(e.what()));
         log(QStringLiteral("Session reopen after file move failed: ") + error, "error");
         QMessageBox::warning(
             this, QStringLiteral("Session Reopen Failed"),
