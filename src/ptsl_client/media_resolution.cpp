@@ -53,15 +53,16 @@ class DistinctPathLists {
 public:
     explicit DistinctPathLists(std::unordered_map<std::string, PathList>& lists) : lists_(lists) {}
 
-    void add(const std::string& key, const std::string& path) {
+    // The path is copied only when it joins the list.
+    void add(const std::string& key, std::string_view path) {
         PathList& list = lists_[key];
         if (list.size() < kDirectSearchLimit) {
-            if (std::find(list.begin(), list.end(), path) == list.end()) list.push_back(path);
+            if (std::find(list.begin(), list.end(), path) == list.end()) list.emplace_back(path);
             return;
         }
         std::unordered_set<std::string>& index = long_lists_[key];
         if (index.empty()) index.insert(list.begin(), list.end());
-        if (index.insert(path).second) list.push_back(path);
+        if (index.emplace(path).second) list.emplace_back(path);
     }
 
 private:
@@ -87,15 +88,21 @@ std::string_view without_channel_suffix(std::string_view stem) {
 
 std::string _strip_channel_suffix(std::string_view stem) { return std::string(without_channel_suffix(stem)); }
 
-std::string _base_file_stem(std::string_view path) {
+namespace {
+
+std::string_view base_file_stem_view(std::string_view path) {
     std::string_view name = path.substr(path.rfind('/') + 1);
     // Dots that begin the name (".hidden") never start an extension.
     const size_t first_non_dot = name.find_first_not_of('.');
     const size_t dot = name.rfind('.');
     if (first_non_dot != std::string_view::npos && dot != std::string_view::npos && dot > first_non_dot)
         name = name.substr(0, dot);
-    return _strip_channel_suffix(name);
+    return without_channel_suffix(name);
 }
+
+}  // namespace
+
+std::string _base_file_stem(std::string_view path) { return std::string(base_file_stem_view(path)); }
 
 SessionMedia _build_session_media(const Json& file_location_answer, const Json& clip_list_answer) {
     SessionMedia media;
@@ -114,38 +121,51 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
     DistinctPathLists by_name(media.clip_name_to_paths);
     DistinctPathLists by_exact_name(media.exact_clip_name_to_paths);
     DistinctPathLists by_stem(media.stem_to_paths);
+    // Keys are built in these buffers, which keep their room from one clip to the next.
+    std::string id, key, stem;
     for (const Json& clip : clips) {
         const std::string_view full_name = text_field(clip, "clip_full_name");
         const std::string_view file_id = text_field(clip, "file_id");
         if (full_name.empty() || file_id.empty()) continue;
-        const auto file = media.file_by_id.find(std::string(file_id));
+        id.assign(file_id);
+        const auto file = media.file_by_id.find(id);
         if (file == media.file_by_id.end()) continue;
         const std::string& path = file->second;
         // The cut is made before lower-casing: suffixes are case-sensitive. Each key is built
         // once and shortened to its cut in place (ASCII lower-casing keeps every byte where it is).
         const size_t cut = without_channel_suffix(full_name).size();
         const bool has_suffix = cut < full_name.size();
-        std::string key(full_name);
+        key.assign(full_name);
         by_exact_name.add(key, path);
         if (has_suffix) {
             key.resize(cut);
             by_exact_name.add(key, path);
         }
-        key = lower(full_name);
+        const bool ascii = is_ascii(full_name);
+        if (ascii) {
+            key.assign(full_name);
+            for (char& c : key)
+                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        } else {
+            key = lower(full_name);
+        }
         by_name.add(key, path);
         if (has_suffix) {
-            if (is_ascii(full_name))
+            if (ascii)
                 key.resize(cut);
             else
                 key = lower(full_name.substr(0, cut));
             by_name.add(key, path);
         }
-        by_stem.add(_base_file_stem(path), path);
+        stem.assign(base_file_stem_view(path));
+        by_stem.add(stem, path);
     }
 
     for (const Json& location : locations) {
         const std::string_view path = text_field(location, "path");
-        if (!path.empty()) by_stem.add(_base_file_stem(path), std::string(path));
+        if (path.empty()) continue;
+        stem.assign(base_file_stem_view(path));
+        by_stem.add(stem, path);
     }
     return media;
 }
