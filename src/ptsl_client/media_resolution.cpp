@@ -54,15 +54,18 @@ public:
     explicit DistinctPathLists(std::unordered_map<std::string, PathList>& lists) : lists_(lists) {}
 
     // The path is copied only when it joins the list.
-    void add(const std::string& key, std::string_view path) {
-        PathList& list = lists_[key];
+    // Returns the key as the map holds it.
+    const std::string& add(const std::string& key, std::string_view path) {
+        const auto entry = lists_.try_emplace(key).first;
+        PathList& list = entry->second;
         if (list.size() < kDirectSearchLimit) {
             if (std::find(list.begin(), list.end(), path) == list.end()) list.emplace_back(path);
-            return;
+            return entry->first;
         }
         std::unordered_set<std::string>& index = long_lists_[key];
         if (index.empty()) index.insert(list.begin(), list.end());
         if (index.emplace(path).second) list.emplace_back(path);
+        return entry->first;
     }
 
 private:
@@ -109,8 +112,8 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
     const Json& locations = list_field(file_location_answer, "file_locations");
     const Json& clips = list_field(clip_list_answer, "clips");
     media.file_by_id.reserve(locations.size());
-    media.clip_name_to_paths.reserve(2 * clips.size());
     media.exact_clip_name_to_paths.reserve(2 * clips.size());
+    media.clip_order.reserve(clips.size());
     media.stem_to_paths.reserve(locations.size());
     for (const Json& location : locations) {
         const std::string_view file_id = text_field(location, "file_id");
@@ -118,7 +121,6 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
         if (!file_id.empty() && !path.empty()) media.file_by_id[std::string(file_id)] = std::string(path);
     }
 
-    DistinctPathLists by_name(media.clip_name_to_paths);
     DistinctPathLists by_exact_name(media.exact_clip_name_to_paths);
     DistinctPathLists by_stem(media.stem_to_paths);
     // Keys are built in these buffers, which keep their room from one clip to the next.
@@ -131,32 +133,16 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
         const auto file = media.file_by_id.find(id);
         if (file == media.file_by_id.end()) continue;
         const std::string& path = file->second;
-        // The cut is made before lower-casing: suffixes are case-sensitive. Each key is built
-        // once and shortened to its cut in place (ASCII lower-casing keeps every byte where it is).
+        // The channel suffix is cut as written (suffixes are case-sensitive), in place.
         const size_t cut = without_channel_suffix(full_name).size();
-        const bool has_suffix = cut < full_name.size();
         key.assign(full_name);
-        by_exact_name.add(key, path);
-        if (has_suffix) {
+        const std::string* full_key = &by_exact_name.add(key, path);
+        const std::string* cut_key = full_key;
+        if (cut < full_name.size()) {
             key.resize(cut);
-            by_exact_name.add(key, path);
+            cut_key = &by_exact_name.add(key, path);
         }
-        const bool ascii = is_ascii(full_name);
-        if (ascii) {
-            key.assign(full_name);
-            for (char& c : key)
-                if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        } else {
-            key = lower(full_name);
-        }
-        by_name.add(key, path);
-        if (has_suffix) {
-            if (ascii)
-                key.resize(cut);
-            else
-                key = lower(full_name.substr(0, cut));
-            by_name.add(key, path);
-        }
+        media.clip_order.push_back({full_key, cut_key, &path});
         stem.assign(base_file_stem_view(path));
         by_stem.add(stem, path);
     }
@@ -168,6 +154,18 @@ SessionMedia _build_session_media(const Json& file_location_answer, const Json& 
         by_stem.add(stem, path);
     }
     return media;
+}
+
+const std::unordered_map<std::string, PathList>& SessionMedia::clip_name_to_paths() const {
+    std::call_once(lowered_->once, [this] {
+        lowered_->map.reserve(2 * clip_order.size());
+        DistinctPathLists by_name(lowered_->map);
+        for (const ClipEntry& clip : clip_order) {
+            by_name.add(lower(*clip.full), *clip.path);
+            if (clip.cut != clip.full) by_name.add(lower(*clip.cut), *clip.path);
+        }
+    });
+    return lowered_->map;
 }
 
 SessionMedia _enumerate_session_media(PTSLClient& client, double timeout_s) {
@@ -199,8 +197,8 @@ std::optional<ClipFiles> _lookup_clip_files(std::string_view clip_name, const Se
     first_non_empty(media.exact_clip_name_to_paths, base);
     first_non_empty(media.stem_to_paths, name);
     first_non_empty(media.stem_to_paths, base);
-    if (!candidates) first_non_empty(media.clip_name_to_paths, lower(clip_name));
-    if (!candidates) first_non_empty(media.clip_name_to_paths, lower(base));
+    if (!candidates) first_non_empty(media.clip_name_to_paths(), lower(clip_name));
+    if (!candidates) first_non_empty(media.clip_name_to_paths(), lower(base));
     if (!candidates) return std::nullopt;
 
     // Widen to every channel file of the first match: same base stem, same folder. Files of the

@@ -7,6 +7,8 @@
 // errors of PTSLClient::send_command pass through unchanged.
 #pragma once
 
+#include <mutex>
+#include <memory>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -48,19 +50,45 @@ std::string _base_file_stem(std::string_view path);
 
 using PathList = std::vector<std::string>;
 
-// The three media maps.
+// The media maps.
 struct SessionMedia {
+    SessionMedia() = default;
+    SessionMedia(SessionMedia&&) noexcept = default;
+    SessionMedia& operator=(SessionMedia&&) noexcept = default;
+    // `clip_order` points into this object's own maps.
+    SessionMedia(const SessionMedia&) = delete;
+    SessionMedia& operator=(const SessionMedia&) = delete;
+
     // Pro Tools file identifier -> absolute path.
     std::unordered_map<std::string, std::string> file_by_id;
-    // Lower-cased clip name (full, and with its channel suffix cut) -> distinct paths in
-    // first-insertion order.
-    std::unordered_map<std::string, PathList> clip_name_to_paths;
-    // The same with the clip names as they stand. Clips whose names differ only in letter case
-    // ("DD_01" and "Dd_01") are different clips with different files; this map keeps them apart.
+    // Clip name as it stands (full, and with its channel suffix cut) -> distinct paths in
+    // first-insertion order. Clips whose names differ only in letter case ("DD_01" and "Dd_01")
+    // are different clips with different files; this map keeps them apart.
     std::unordered_map<std::string, PathList> exact_clip_name_to_paths;
     // Base file stem (case kept) -> distinct paths: files that clips refer to first, in clip-list
     // order, then the others in file-location order.
     std::unordered_map<std::string, PathList> stem_to_paths;
+
+    // Lower-cased clip name (full, and with its channel suffix cut) -> distinct paths in
+    // first-insertion order. Only a lookup that finds no exact match needs it, so it is built from
+    // `clip_order` on first use (once, safe from several threads).
+    const std::unordered_map<std::string, PathList>& clip_name_to_paths() const;
+
+    // The clips of the clip list that have a file, in list order: their full and cut names (keys
+    // of exact_clip_name_to_paths) and their path (a value of file_by_id).
+    struct ClipEntry {
+        const std::string* full;
+        const std::string* cut;
+        const std::string* path;
+    };
+    std::vector<ClipEntry> clip_order;
+
+private:
+    struct Lowered {
+        std::once_flag once;
+        std::unordered_map<std::string, PathList> map;
+    };
+    std::unique_ptr<Lowered> lowered_ = std::make_unique<Lowered>();
 };
 
 // Asks Pro Tools for the timeline's file locations, then for the clip list (one request each, no

@@ -104,7 +104,7 @@ TEST(MediaResolution, MediaMapsFromTheTwoAnswers) {
                                                                               {"f1", "/m/Dialog.L.wav"},
                                                                               {"f2", "/m/Dialog.R.wav"},
                                                                               {"f3", "/m/Music.wav"}}));
-    EXPECT_EQ(media.clip_name_to_paths,
+    EXPECT_EQ(media.clip_name_to_paths(),
               (std::unordered_map<std::string, PathList>{{"dialog.l", {"/m/Dialog.L.wav"}},
                                                          {"dialog.r", {"/m/Dialog.R.wav"}},
                                                          {"dialog", {"/m/Dialog.L.wav", "/m/Dialog.R.wav"}},
@@ -130,7 +130,7 @@ TEST(MediaResolution, LongSharedNameListsStayDistinctAndOrdered) {
         for (int i = 0; i < 100; ++i)
             clips["clips"].push_back({{"clip_full_name", "Audio 1"}, {"file_id", std::to_string(i)}});
     const SessionMedia media = _build_session_media(locations, clips);
-    EXPECT_EQ(media.clip_name_to_paths.at("audio 1"), want);
+    EXPECT_EQ(media.clip_name_to_paths().at("audio 1"), want);
 }
 
 TEST(MediaResolution, MalformedAnswersCountAsEmpty) {
@@ -142,7 +142,7 @@ TEST(MediaResolution, MalformedAnswersCountAsEmpty) {
         SCOPED_TRACE(answer.dump());
         const SessionMedia media = _build_session_media(answer, answer);
         EXPECT_TRUE(media.file_by_id.empty());
-        EXPECT_TRUE(media.clip_name_to_paths.empty());
+        EXPECT_TRUE(media.clip_name_to_paths().empty());
     }
 }
 
@@ -308,7 +308,7 @@ TEST(MediaResolution, UnmatchedClipDoesNotTakeItsDisplayName) {
 
 TEST(MediaResolution, EmptySession) {
     const SessionMedia media = _build_session_media(Json::object(), Json::object());
-    EXPECT_TRUE(media.file_by_id.empty() && media.clip_name_to_paths.empty() && media.stem_to_paths.empty());
+    EXPECT_TRUE(media.file_by_id.empty() && media.clip_name_to_paths().empty() && media.stem_to_paths.empty());
     const auto [resolved, stats] = _build_resolved_map({}, media, std::chrono::steady_clock::now());
     EXPECT_TRUE(resolved.empty());
     EXPECT_EQ(stats.files, 0);
@@ -343,13 +343,13 @@ TEST_F(EnumerationTest, SendsTheTwoRequestsAndBuildsTheMaps) {
               R"({"pagination_request":{"limit":0,"offset":0}})");
 
     EXPECT_EQ(media.file_by_id.size(), 2u);
-    EXPECT_EQ(media.clip_name_to_paths.at("dx"), (PathList{"/m/Dx.L.wav", "/m/Dx.R.wav"}));
+    EXPECT_EQ(media.clip_name_to_paths().at("dx"), (PathList{"/m/Dx.L.wav", "/m/Dx.R.wav"}));
 }
 
 TEST_F(EnumerationTest, MissingListsCountAsEmpty) {
     server_.set_handler([](const ptsl::Request&) { return FakePtslServer::Answer{"{}"}; });
     const SessionMedia media = _enumerate_session_media(client_, SORT_SCAN_TIMEOUT_S);
-    EXPECT_TRUE(media.file_by_id.empty() && media.clip_name_to_paths.empty() && media.stem_to_paths.empty());
+    EXPECT_TRUE(media.file_by_id.empty() && media.clip_name_to_paths().empty() && media.stem_to_paths.empty());
 }
 
 TEST_F(EnumerationTest, FailureOfTheFirstCommandStopsAndPassesThrough) {
