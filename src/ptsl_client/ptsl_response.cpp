@@ -106,4 +106,16 @@ std::string readable_error_text(std::string_view error_text) {
     return text;
 }
 
+std::string session_path_from_reply(const Json& reply) {
+    if (!reply.is_object()) return {};
+    const auto it = reply.find("session_path");
+    if (it == reply.end()) return {};
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_object()) {
+        const auto path = it->find("path");
+        if (path != it->end() && path->is_string()) return path->get<std::string>();
+    }
+    return {};
+}
+
 }  // namespace velmor

@@ -27,4 +27,9 @@ bool is_not_registered_answer(const std::string& error_json);
 // unchanged. Never throws.
 std::string readable_error_text(std::string_view error_text);
 
+// The session file's path in Pro Tools' answer to CId_GetSessionPath: an object holding "path",
+// or (older versions) the path as plain text. "" when the answer holds none (no "session_path",
+// or one of another shape, or an answer that is not an object).
+std::string session_path_from_reply(const Json& reply);
+
 }  // namespace velmor

@@ -1,4 +1,5 @@
 // The apply and undo loops and the texts that report them.
+#include "ptsl_client/ptsl_response.h"
 #include "velmor/naming/rename_batch.h"
 
 #include <QLocale>
@@ -57,10 +58,7 @@ Json rename_command_body(std::string_view clip_name, std::string_view new_name) 
 BatchSession current_session(const SendCommand& send) {
     BatchSession session;
     session.name = text_or_empty(send(SESSION_NAME_COMMAND, Json::object()), "session_name");
-    const Json answer = send(SESSION_PATH_COMMAND, Json::object());
-    const auto path = answer.is_object() ? answer.find("session_path") : answer.end();
-    if (answer.is_object() && path != answer.end())
-        session.path = path->is_string() ? path->get<std::string>() : text_or_empty(*path, "path");
+    session.path = session_path_from_reply(send(SESSION_PATH_COMMAND, Json::object()));
     return session;
 }
 

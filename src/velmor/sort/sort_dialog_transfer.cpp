@@ -10,7 +10,6 @@
 #include "ptsl_client/ptsl_response.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
-#include "velmor/sort/session_path_reply.h"
 #include "velmor/sort/sort_dialog.h"
 #include "velmor/sort/transfer_progress_dialog.h"
 
@@ -129,7 +128,7 @@ bool SortToFoldersDialog::_close_session_for_move() {
     const Step steps[] = {
         {"File move aborted: could not get session path: ", "Could not get session path:",
          [this] {
-             _session_ptx = session_path_from_reply(send(_link, "CId_GetSessionPath"));
+             _session_ptx = QString::fromStdString(session_path_from_reply(send(_link, "CId_GetSessionPath")));
              if (_session_ptx.isEmpty()) throw Error("Empty session path returned by Pro Tools");
          }},
         {"File move aborted: failed to save session: ", "Failed to save session:",

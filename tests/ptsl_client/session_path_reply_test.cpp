@@ -1,5 +1,5 @@
 // The session path in Pro Tools' answers: both shapes it comes in, and answers that hold none.
-#include "velmor/sort/session_path_reply.h"
+#include "ptsl_client/ptsl_response.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,8 @@ TEST(SessionPathReply, BothShapesAndAnswersWithoutAPath) {
         {R"({"session_path": {"path": 3}})", ""},
         {R"({"session_path": ["/a.ptx"]})", ""},
         {R"({})", ""},
+        {R"("/a.ptx")", ""},
     };
     for (const auto& [reply, path] : cases)
-        EXPECT_EQ(session_path_from_reply(Json::parse(reply)), QString::fromUtf8(path)) << reply;
+        EXPECT_EQ(session_path_from_reply(Json::parse(reply)), path) << reply;
 }
