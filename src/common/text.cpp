@@ -1,6 +1,7 @@
 // UTF-8 checking, splitting, trimming and strict number reading for the session text readers.
 #include "common/text.h"
 
+#include <algorithm>
 #include <QChar>
 #include <QList>
 #include <QString>
@@ -107,6 +108,10 @@ std::string_view trim(std::string_view text) {
     while (begin < end && is_blank(text[begin])) ++begin;
     while (end > begin && is_blank(text[end - 1])) --end;
     return text.substr(begin, end - begin);
+}
+
+bool is_ascii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::string ascii_lower(std::string_view text) {

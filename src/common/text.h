@@ -31,6 +31,9 @@ std::string_view trim(std::string_view text);
 // ASCII letters lower-cased, every other byte unchanged.
 std::string ascii_lower(std::string_view text);
 
+// True when every byte is below 0x80 (an empty text is ASCII).
+bool is_ascii(std::string_view text);
+
 // A whole decimal number: an optional "+" or "-" and ASCII digits, nothing else (no blanks).
 // Nothing when the text is not one or does not fit 64 bits.
 std::optional<std::int64_t> parse_whole_number(std::string_view text);

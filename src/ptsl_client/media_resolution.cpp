@@ -20,14 +20,10 @@ std::set<std::string, std::less<>> derive_role_tokens() {
     return tokens;
 }
 
-bool is_ascii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // Unicode lower-casing, the same on both sides of every name comparison. Clip names are nearly
 // always ASCII, which needs no detour through UTF-16.
 std::string lower(std::string_view name) {
-    if (is_ascii(name)) return text::ascii_lower(name);
+    if (text::is_ascii(name)) return text::ascii_lower(name);
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toLower().toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "common/error.h"
+#include "common/text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "platform/support_dir.h"
 #include "settings/json_file.h"
@@ -142,12 +143,7 @@ std::string file_name_of(const std::string& path) {
 
 std::string folded_name(const std::string& path) {
     // ASCII (most media names): the case fold is the lower case, and NFC changes nothing.
-    if (std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        std::string folded = path;
-        for (char& c : folded)
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        return folded;
-    }
+    if (text::is_ascii(path)) return text::ascii_lower(path);
     const QString text = qtext(path);
     if (text.toUtf8() != QByteArray::fromStdString(path)) return path;
     return text.normalized(QString::NormalizationForm_C)
