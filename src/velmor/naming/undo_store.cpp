@@ -16,6 +16,7 @@
 #include "common/error.h"
 #include "platform/regular_file.h"
 #include "platform/support_dir.h"
+#include "platform/write_all.h"
 #include "settings/json_file.h"
 
 namespace velmor {
@@ -171,19 +172,9 @@ void RenameJournal::write_line(std::string bytes) {
     bytes += '\n';
     // Straight to the system, no buffer of ours: the line outlives this process from here on.
     // A write cut short (a full disk) leaves a torn last line, which reading passes over.
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            throw Error("Could not write the rename record " + native(path_) + ": " +
-                        std::generic_category().message(error));
-        }
-        data += written;
-        left -= std::size_t(written);
-    }
+    if (const int error = write_all(fd_, bytes.data(), bytes.size()))
+        throw Error("Could not write the rename record " + native(path_) + ": " +
+                    std::generic_category().message(error));
 }
 
 UndoRecord read_journal_record(std::string_view text) {

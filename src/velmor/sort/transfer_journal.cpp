@@ -18,6 +18,7 @@
 
 #include "common/error.h"
 #include "common/json.h"
+#include "platform/write_all.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "platform/regular_file.h"
 
@@ -193,22 +194,12 @@ void TransferJournal::remove() {
 void TransferJournal::append(std::string line) {
     if (fd_ < 0) return;
     // Straight to the system, no buffer of ours: the line outlives this process from here on.
-    const char* data = line.data();
-    std::size_t left = line.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd_, data, left);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : EIO;
-            log("File transfer: the journal " + path_.toStdString() + " could not be written (" +
-                    std::generic_category().message(error) + "); the transfer goes on without it",
-                "warning");
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        data += written;
-        left -= std::size_t(written);
+    if (const int error = write_all(fd_, line.data(), line.size())) {
+        log("File transfer: the journal " + path_.toStdString() + " could not be written (" +
+                std::generic_category().message(error) + "); the transfer goes on without it",
+            "warning");
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 
