@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "private_loopback.h"
 #include "standin_test_support.h"
 
 namespace velmor::standin::test {
@@ -16,8 +17,8 @@ namespace {
 class PTSLClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int port = server_.start(folder_.session_path().string());
-        client_ = std::make_unique<PTSLClient>("127.0.0.1:" + std::to_string(port));
+        server_.start(folder_.session_path().string(), velmor::test::private_loopback_host() + ":0");
+        client_ = std::make_unique<PTSLClient>(server_.address());
         client_->connect(5.0);
     }
     SessionFolder folder_;
@@ -86,10 +87,10 @@ constexpr int kRegister = 70, kSessionName = 42;
 // more, unseen by its caller.
 TEST_F(PTSLClientTest, RegistersAgainWhenProToolsRestarted) {
     const std::string old_id = client_->session_id();
-    const int port = server_.port();
+    const std::string address = server_.address();
     server_.stop();
     StandinServer restarted;
-    restarted.start(folder_.session_path().string(), "127.0.0.1:" + std::to_string(port));
+    restarted.start(folder_.session_path().string(), address);
 
     EXPECT_EQ(client_->send_command("CId_GetSessionName")["session_name"], "Velmor Test");
     const auto log = restarted.recent_requests();
@@ -103,7 +104,7 @@ TEST_F(PTSLClientTest, RegistersAgainWhenProToolsRestarted) {
     const std::string second_id = client_->session_id();
     restarted.stop();
     StandinServer again;
-    again.start(folder_.session_path().string(), "127.0.0.1:" + std::to_string(port));
+    again.start(folder_.session_path().string(), address);
     std::vector<std::thread> threads;
     std::atomic<int> answered{0};
     for (int i = 0; i < 4; ++i)

@@ -672,12 +672,21 @@ std::vector<std::string> leftovers(const std::string& root, const std::set<std::
 // The journal a killed probe left in `journals`, completed as the next start completes it: its
 // records name exactly the files now at their destination, whole ("moved", or "copied" when the
 // source is still there too), and nothing else moved; its CSV is the manifest of those records.
-void check_recovered_journal(const std::string& journals, const std::string& root,
+void check_recovered_journal(const std::string& journals, const std::string& src, const std::string& root,
                              const std::map<std::string, std::size_t>& files, bool killed) {
     SystemFileOperations ops;
     const std::vector<RecoveredTransfer> recovered = recover_transfer_journals(q(journals), ops);
     EXPECT_TRUE(entries(journals).empty()) << "the journal was not completed";
-    if (!killed && recovered.empty()) return;  // the run had ended and removed its journal
+    if (recovered.empty()) {
+        // The run had ended and removed its journal; a kill can still land between that and the
+        // probe's exit, but then every file is already at its destination and none at its source.
+        if (killed)
+            for (const auto& [name, sum] : files) {
+                EXPECT_EQ(fingerprint(planned(root, name)), sum) << name << ": no journal, yet not moved";
+                EXPECT_FALSE(fingerprint(src + "/" + name).has_value()) << name << ": no journal, yet not moved";
+            }
+        return;
+    }
     ASSERT_EQ(recovered.size(), 1u);
     const RecoveredTransfer& run = recovered.front();
     EXPECT_FALSE(run.header.copy);
@@ -797,7 +806,7 @@ TEST_F(TransferFault, KilledCrossVolumeMoveNeverLosesOrHalfWritesAFile) {
                         static_cast<unsigned long long>(fs::file_size(left)));
             EXPECT_EQ(fs::path(left).filename().string().front(), '.') << "a leftover that is not hidden";
         }
-        check_recovered_journal(journals, root, files, killed);
+        check_recovered_journal(journals, src, root, files, killed);
         std::printf(
             "  run %d: %zu files, killed after %.1f ms of ~%.1f%s: %d at the source, %d at the destination\n",
             run, files.size(), delay * 1000, window * 1000, killed ? "" : " (had finished)", at_source,

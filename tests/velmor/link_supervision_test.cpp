@@ -10,6 +10,7 @@
 
 #include "log_lines.h"
 #include "ptsl_client/media_resolution.h"
+#include "private_loopback.h"
 #include "ptsl_client/ptsl_client.h"
 #include "rename_test_support.h"
 #include "standin_harness.h"
@@ -54,15 +55,15 @@ void LinkSupervisionTest::init() {
 void LinkSupervisionTest::cleanup() { standin_.reset(); }
 
 void LinkSupervisionTest::restarted_pro_tools_is_registered_again_by_the_next_action() {
-    standin_->serve(session_file_);
-    const int port = standin_->server().port();
+    standin_->serve(session_file_, {}, test::private_loopback_host() + ":0");
+    const std::string address = standin_->server().address();
     MainWindow window;
     window.show();
     QVERIFY(window.pt_connected());
     const std::shared_ptr<PTSLClient> connected = window.current_client();
 
     // Pro Tools quits and is back before the next supervision step: it knows no registration.
-    standin_->serve(session_file_, {}, "127.0.0.1:" + std::to_string(port));
+    standin_->serve(session_file_, {}, address);
 
     test::BoxDriver boxes;
     QTest::mouseClick(window.preview_btn, Qt::LeftButton);

@@ -24,6 +24,7 @@
 #include "accessible_text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
+#include "private_loopback.h"
 #include "ptsl_client/ptsl_client.h"
 #include "rename_test_support.h"
 #include "standin_harness.h"
@@ -148,8 +149,9 @@ void MainWindowTest::frame_has_fixed_geometry_and_controls() {
 
 void MainWindowTest::status_follows_the_service_with_one_log_line_per_change() {
     auto server = std::make_unique<StandinServer>();
-    const int port = server->start(session_path_.toStdString());
-    point_at(server->address());
+    server->start(session_path_.toStdString(), test::private_loopback_host() + ":0");
+    const std::string address = server->address();
+    point_at(address);
 
     MainWindow window;
     QVERIFY(window.pt_connected());
@@ -173,7 +175,7 @@ void MainWindowTest::status_follows_the_service_with_one_log_line_per_change() {
 
     // A server serves once: a new one on the same port plays Pro Tools opening again.
     server = std::make_unique<StandinServer>();
-    server->start(session_path_.toStdString(), "127.0.0.1:" + std::to_string(port));
+    server->start(session_path_.toStdString(), address);
     QVERIFY(window._ensure_pt_connection());
     QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 2);
@@ -220,8 +222,9 @@ void MainWindowTest::link_value_acts_on_the_window() {
 
 void MainWindowTest::losing_the_link_disables_apply_for_good() {
     auto server = std::make_unique<StandinServer>();
-    const int port = server->start(session_path_.toStdString());
-    point_at(server->address());
+    server->start(session_path_.toStdString(), test::private_loopback_host() + ":0");
+    const std::string address = server->address();
+    point_at(address);
 
     MainWindow window;
     window.show();
@@ -235,7 +238,7 @@ void MainWindowTest::losing_the_link_disables_apply_for_good() {
     QVERIFY(!window.preview_panel->apply_btn->isEnabled());
 
     server = std::make_unique<StandinServer>();
-    server->start(session_path_.toStdString(), "127.0.0.1:" + std::to_string(port));
+    server->start(session_path_.toStdString(), address);
     window.try_connect();
     QVERIFY(window.pt_connected());
     QVERIFY(!window.preview_panel->apply_btn->isEnabled());
