@@ -81,3 +81,44 @@ TEST(Ebur128Log, UnconvertibleSummaryValueFails) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// ffmpeg stamps a block with its end and prints its floor until a window is full: only blocks
+// whose 400 ms (momentary) or 3 s (short-term) window is complete count towards the maxima.
+TEST(Ebur128Log, MaximaCountOnlyWholeWindows) {
+    auto line = [](const char* t, const char* m, const char* s) {
+        return std::string("[Parsed_ebur128_0 @ 0x1] t: ") + t + "   TARGET:-23 LUFS    M:" + m + " S:" + s +
+               "     I: -23.0 LUFS       LRA:   0.0 LU\n";
+    };
+    struct Case {
+        const char* what;
+        std::string log;
+        double max_m, max_s;
+    };
+    const double nan = std::nan("");
+    const Case cases[] = {
+        {"shorter than 400 ms", line("0.1", "-120.7", "-120.7") + line("0.299977", "-120.7", "-120.7"), nan, nan},
+        {"first whole momentary window",
+         line("0.299977", "-5.0", "-5.0") + line("0.399977", "-20.0", "-9.0") + line("0.499977", "-21.0", "-9.0"),
+         -20.0, nan},
+        {"first whole short-term window",
+         line("2.89998", "-12.0", "-4.0") + line("2.99998", "-13.0", "-14.5") + line("3.09998", "-30.0", "-15.0"),
+         -12.0, -14.5},
+        {"a later, louder block", line("3", "-23.0", "-23.0") + line("7.5", "-11.9", "-16.0") + line("8", "-25", "-20"),
+         -11.9, -16.0},
+        {"a block without a number is skipped", line("0.5", "-inf", "-inf") + line("0.6", "-30.0", "-inf"), -30.0,
+         nan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const EbuR128Measurement m = parse_ebur128_log(QString::fromStdString(c.log + "[x] Summary:\n"));
+        auto same = [](double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; };
+        EXPECT_TRUE(same(m.max_momentary, c.max_m)) << m.max_momentary;
+        EXPECT_TRUE(same(m.max_short_term, c.max_s)) << m.max_short_term;
+    }
+}
+
+}  // namespace
+}  // namespace velmor

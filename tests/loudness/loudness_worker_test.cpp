@@ -284,3 +284,73 @@ TEST(LoudnessWorker, AnalysisOptionsFromJson) {
 
 }  // namespace
 }  // namespace velmor
+
+namespace velmor {
+namespace {
+
+// Stereo 1 kHz, the same in both channels: `parts` is a list of (seconds, dBFS) played in turn,
+// `repeat` times. A stereo 1 kHz sine at −23 dBFS reads −23 LUFS.
+std::vector<float> tone_sequence(const std::vector<std::pair<double, double>>& parts, int repeat) {
+    std::vector<float> out;
+    for (int n = 0; n < repeat; ++n)
+        for (const auto& [seconds, db] : parts) {
+            const std::size_t start = out.size();
+            const auto count = static_cast<std::size_t>(std::llround(seconds * kRate));
+            for (std::size_t i = 0; i < count; ++i)
+                out.push_back(float(test::db_to_amplitude(db) * std::sin(2 * M_PI * 1000.0 * double(start + i) / kRate)));
+        }
+    return out;
+}
+
+// The highest momentary and short-term loudness against EBU Tech 3341's cases (the signals whose
+// momentary or short-term loudness stays at −23.0 once the window is full) and against levels
+// worked out by hand, each within the Tech's 0.1 LU; null when the clip is shorter than the window.
+TEST(LoudnessWorker, MaxMomentaryAndShortTerm) {
+    const double nan = kNaN;
+    struct Case {
+        const char* what;
+        std::vector<float> signal;
+        double max_m, max_s;
+    };
+    // 1 s at −13 dBFS inside 10 s at −33: the 3 s window over it holds one loud second.
+    const double burst_s = 10 * std::log10((1 * std::pow(10, -1.3) + 2 * std::pow(10, -3.3)) / 3);
+    const Case cases[] = {
+        {"Tech 3341 case 9: short-term constant at -23.0", tone_sequence({{1.34, -20}, {1.66, -30}}, 5), -20.0, -23.0},
+        // Its 3 s window holds seven periods and 0.2 s more: at most 0.18 s loud and 0.02 s quiet.
+        {"Tech 3341 case 12: momentary constant at -23.0", tone_sequence({{0.18, -20}, {0.22, -30}}, 25), -23.0,
+         10 * std::log10((7 * (0.18e-2 + 0.22e-3) + 0.18e-2 + 0.02e-3) / 3)},
+        {"steady -23 dBFS", tone_sequence({{5.0, -23}}, 1), -23.0, -23.0},
+        {"a loud second", tone_sequence({{4.5, -33}, {1.0, -13}, {4.5, -33}}, 1), -13.0, burst_s},
+        {"2 s: no short-term window", tone_sequence({{2.0, -23}}, 1), -23.0, nan},
+        {"0.3 s: no window at all", tone_sequence({{0.3, -23}}, 1), nan, nan},
+    };
+    AudioDir dir;
+    ClipFileMap map;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const std::string path = dir.path("case" + std::to_string(i) + ".wav");
+        write_audio(path, {cases[i].signal, cases[i].signal}, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        map.push_back({cases[i].what, "T", {path}, 0});
+    }
+    LoudnessWorker w(map, SessionMeta{48000, 25.0, "01:00:00:00"}, {false, false, 2});
+    Recorder rec;
+    rec.attach(w);
+    w.run();
+    ASSERT_TRUE(rec.finished);
+    ASSERT_EQ(rec.finished->size(), qsizetype(std::size(cases)));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const LoudnessResult& r = (*rec.finished)[qsizetype(i)];
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(r.is_error()) << *r.error;
+        if (std::isnan(c.max_m)) EXPECT_TRUE(std::isnan(r.max_momentary)) << r.max_momentary;
+        else EXPECT_NEAR(r.max_momentary, c.max_m, 0.1);
+        if (std::isnan(c.max_s)) EXPECT_TRUE(std::isnan(r.max_short_term)) << r.max_short_term;
+        else EXPECT_NEAR(r.max_short_term, c.max_s, 0.1);
+        const nlohmann::ordered_json j = to_json(r);
+        EXPECT_EQ(j["max_momentary"].is_null(), std::isnan(c.max_m));
+        EXPECT_EQ(j["max_short_term"].is_null(), std::isnan(c.max_s));
+    }
+}
+
+}  // namespace
+}  // namespace velmor

@@ -65,7 +65,8 @@ TEST(VelmorMeasure, JsonLine) {
         "name",     "track",       "file",        "duration",    "sample_rate", "channels", "bit_depth",
         "lufs",     "lra",         "true_peak",   "leqm",        "peak_time",   "wf_max",   "wf_min",
         "start_tc", "st_data",     "clip_count",  "ch_peaks_db", "ch_labels",   "dialnorm", "bwf_time_ref",
-        "fps",      "dialog_lufs", "dialog_info", "warning",     "standards",   "channel_join"};
+        "fps",      "dialog_lufs", "dialog_info", "warning",     "max_momentary", "max_short_term",
+        "standards", "channel_join", "verdicts"};
     EXPECT_EQ(keys, expected_keys);
     EXPECT_TRUE(j["leqm"].is_null());
     EXPECT_TRUE(j["lra"].is_null());
@@ -74,6 +75,9 @@ TEST(VelmorMeasure, JsonLine) {
     EXPECT_EQ(j["st_data"], nlohmann::ordered_json::parse("[[0.1, -23.5]]"));
     EXPECT_EQ(j["standards"].dump(), R"({"EBU R128":false,"Netflix":null,"Cinema Trailer":null})");
     EXPECT_EQ(j["channel_join"], "amerge");  // C and L alone are no layout
+    EXPECT_EQ(j["verdicts"]["EBU R128"]["outcome"], j["standards"]["EBU R128"] == true ? "pass" : "fail");
+    EXPECT_EQ(j["verdicts"]["Netflix"]["outcome"], "undetermined");
+    EXPECT_EQ(j["verdicts"]["Cinema Trailer"]["reason"], "Leq(m) not measured");
 
     const LoudnessResult err =
         LoudnessResult::error_record("Gone", "T", "/a/Gone.wav", "Audio file not found on disk: Gone.wav");
@@ -82,7 +86,7 @@ TEST(VelmorMeasure, JsonLine) {
     EXPECT_EQ(
         e.dump(),
         R"({"name":"Gone","track":"T","file":"/a/Gone.wav","error":"Audio file not found on disk: Gone.wav",)"
-        R"("standards":{"EBU R128":null},"channel_join":null})");
+        R"("standards":{"EBU R128":null},"channel_join":null,"verdicts":{}})");
 }
 
 struct MeasureRun {

@@ -53,17 +53,11 @@ std::vector<std::string> parse_standards(const QString& list, QString& problem) 
     std::vector<std::string> chosen;
     for (const QString& raw : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QString want = raw.trimmed();
-        const std::string* found = nullptr;
-        for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS) {
-            if (want.compare(QString::fromStdString(key), Qt::CaseInsensitive) == 0 ||
-                want.compare(QString::fromStdString(velmor::_standard_short_code(key)),
-                             Qt::CaseInsensitive) == 0)
-                found = &key;
-        }
+        const std::optional<std::string> found = velmor::standard_key_for(want.toStdString());
         if (!found) {
             QStringList known;
-            for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS)
-                known << QString::fromStdString(key + " (" + velmor::_standard_short_code(key) + ")");
+            for (const velmor::DeliveryStandard& s : velmor::delivery_standards())
+                known << QString::fromStdString(s.key + " (" + s.code + ")");
             problem = QStringLiteral("unknown standard \"%1\"; known: %2").arg(want, known.join(", "));
             return {};
         }
@@ -180,7 +174,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     } else {
-        for (const auto& [key, spec] : velmor::DELIVERY_STANDARDS) standards.push_back(key);
+        standards = velmor::delivery_standard_keys();
     }
 
     if (parser.isSet(session_opt) && !parser.isSet(pdf_opt)) {

@@ -49,7 +49,7 @@ std::string json_line(const LoudnessResult& result, const ClipEntry& clip,
     nlohmann::ordered_json j = to_json(result);
     nlohmann::ordered_json verdicts = nlohmann::ordered_json::object();
     for (const std::string& key : standards) {
-        const StandardSpec* spec = find_standard(key);
+        const std::optional<StandardSpec> spec = find_standard(key);
         const std::optional<bool> v =
             (spec && !result.is_error()) ? _passes_standard(result, *spec) : std::nullopt;
         verdicts[key] = v ? nlohmann::ordered_json(*v) : nullptr;
@@ -57,6 +57,13 @@ std::string json_line(const LoudnessResult& result, const ClipEntry& clip,
     j["standards"] = std::move(verdicts);
     const auto join = channel_join(clip);
     j["channel_join"] = join ? nlohmann::ordered_json(*join) : nullptr;
+    // Why each standard judged as it did; an error record is judged by none.
+    nlohmann::ordered_json reasons = nlohmann::ordered_json::object();
+    if (!result.is_error())
+        for (const std::string& key : standards)
+            if (const std::optional<StandardSpec> spec = find_standard(key))
+                reasons[key] = to_json(judge_standard(result, *spec));
+    j["verdicts"] = std::move(reasons);
     return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -87,7 +94,7 @@ QString text_table(const QList<LoudnessResult>& results, const ClipFileMap& clip
         row << channels << duration_text(r.duration) << one_decimal(r.lufs) << one_decimal(r.lra)
             << one_decimal(r.true_peak) << one_decimal(r.leqm) << one_decimal(r.dialog_lufs);
         for (const std::string& key : standards) {
-            const StandardSpec* spec = find_standard(key);
+            const std::optional<StandardSpec> spec = find_standard(key);
             const std::optional<bool> v = spec ? _passes_standard(r, *spec) : std::nullopt;
             row << (v ? (*v ? QStringLiteral("PASS") : QStringLiteral("FAIL")) : kDash);
         }

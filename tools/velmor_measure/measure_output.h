@@ -13,7 +13,9 @@ namespace velmor {
 
 // The clip's record with its keys (NaN and absent values null; "warning" null or its text), then "standards"
 // (each chosen standard key -> true, false or null; all null for an error record) and "channel_join" (the
-// layout channel files were joined as, "amerge" when merged, null for one file). One line, no
+// layout channel files were joined as, "amerge" when merged, null for one file), then "verdicts"
+// (each chosen standard key -> {outcome, reason, gain_db, true_peak_after_gain}; empty for an
+// error record). One line, no
 // line feed; invalid UTF-8 in names is replaced.
 std::string json_line(const LoudnessResult& result, const ClipEntry& clip,
                       const std::vector<std::string>& standards);

@@ -7,6 +7,7 @@
 #include "velmor/loudness/ebur128_log.h"
 
 #include <QRegularExpression>
+#include <cmath>
 #include <optional>
 
 #include "common/error.h"
@@ -48,10 +49,20 @@ const QRegularExpression& lra_pattern() {
     return p;
 }
 
+// ffmpeg stamps a block with its end ("t: 0.399977" ends the first whole 400 ms) and prints its
+// floor of −120.7 until a window is full, so a block counts once its time reaches the window.
+constexpr double kMomentaryWindow = 0.4, kShortTermWindow = 3.0, kStampSlack = 0.001;
+
+void keep_max(double& max, double value) {
+    if (std::isnan(max) || value > max) max = value;
+}
+
 }  // namespace
 
 void Ebur128LogParser::add_line(const QString& line) {
     static const QRegularExpression kShortTerm(QStringLiteral(R"(t:\s*([\d.]+)[^\n]*\bS:\s*([-\d.]+))"));
+    static const QRegularExpression kMomentary(QStringLiteral(R"(\bM:\s*([-\d.]+)\s+S:)"));
+    static const QRegularExpression kBlockTime(QStringLiteral(R"(\bt:\s*([\d.]+))"));
     static const QString kSummary = QStringLiteral("Summary:");
 
     if (head_.size() < kHeadChars) head_ += line.left(kHeadChars - head_.size()) + QLatin1Char('\n');
@@ -72,12 +83,21 @@ void Ebur128LogParser::add_line(const QString& line) {
         const QRegularExpressionMatch match = it.next();
         const auto t = to_number(match.capturedView(1));
         const auto s = to_number(match.capturedView(2));
-        if (t && s) st_data_.emplace_back(*t, *s);
+        if (!t || !s) continue;
+        st_data_.emplace_back(*t, *s);
+        if (*t + kStampSlack >= kShortTermWindow) keep_max(max_short_term_, *s);
+    }
+    // The momentary value, read on its own: a block whose S is "-inf" still has one.
+    if (const QRegularExpressionMatch momentary = kMomentary.match(line); momentary.hasMatch()) {
+        const QRegularExpressionMatch stamp = kBlockTime.match(line);
+        const auto t = stamp.hasMatch() ? to_number(stamp.capturedView(1)) : std::nullopt;
+        const auto m = to_number(momentary.capturedView(1));
+        if (t && m && *t + kStampSlack >= kMomentaryWindow) keep_max(max_momentary_, *m);
     }
 }
 
 EbuR128Measurement Ebur128LogParser::result() const {
-    EbuR128Measurement m{kNaN, kNaN, st_data_};
+    EbuR128Measurement m{kNaN, kNaN, st_data_, max_momentary_, max_short_term_};
     m.lufs = summary_value(lufs_text_);
     m.lra = summary_value(lra_text_);
     return m;

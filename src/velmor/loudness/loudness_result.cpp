@@ -62,6 +62,8 @@ nlohmann::ordered_json to_json(const LoudnessResult& r) {
     j["dialog_lufs"] = number_or_null(r.dialog_lufs);
     j["dialog_info"] = r.dialog_info;
     j["warning"] = r.warning.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(r.warning);
+    j["max_momentary"] = number_or_null(r.max_momentary);
+    j["max_short_term"] = number_or_null(r.max_short_term);
     return j;
 }
 

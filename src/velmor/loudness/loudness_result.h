@@ -48,6 +48,10 @@ struct LoudnessResult {
     // What the reader of the figures must know about them, such as a file cut short that was
     // measured as far as it goes; several problems joined with "; ". Empty when there is none.
     std::string warning;
+    // The highest momentary (400 ms) and short-term (3 s) loudness, ungated, LUFS; NaN when the
+    // clip is shorter than the window.
+    double max_momentary = kNaN;
+    double max_short_term = kNaN;
 
     bool is_error() const { return error.has_value(); }
 
@@ -56,7 +60,8 @@ struct LoudnessResult {
 };
 
 // The record as JSON with its keys in table order; NaN and absent values are null, st_data is a
-// list of [seconds, LUFS] pairs, and "warning" (null when empty) follows the table's keys. An
+// list of [seconds, LUFS] pairs, and "warning" (null when empty), "max_momentary" and
+// "max_short_term" follow the table's keys. An
 // error record has only name, track, file and error.
 nlohmann::ordered_json to_json(const LoudnessResult& result);
 

@@ -112,6 +112,8 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     r.lra = ebu.lra;
     r.true_peak = audio->true_peak;
     r.st_data = std::move(ebu.st_data);
+    r.max_momentary = ebu.max_momentary;
+    r.max_short_term = ebu.max_short_term;
     r.leqm = audio->leqm;
     r.peak_time = audio->peak_time;
     r.wf_max = std::move(audio->wf_max);

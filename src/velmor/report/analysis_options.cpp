@@ -34,9 +34,7 @@ QString ANALYSIS_OPTS_PATH() {
 }
 
 std::vector<std::string> known_standards() {
-    std::vector<std::string> keys;
-    for (const auto& [key, spec] : DELIVERY_STANDARDS) keys.push_back(key);
-    return keys;
+    return delivery_standard_keys();
 }
 
 int processor_count() {
@@ -53,12 +51,12 @@ Json make_analysis_opts(const std::vector<std::string>& enabled, int max_workers
     Json known_list = Json::array();
     bool run_di = false;
     bool run_leqm = false;
-    for (const auto& [key, spec] : DELIVERY_STANDARDS) {
-        known_list.push_back(key);
-        if (!contains(enabled, key)) continue;
-        enabled_list.push_back(key);
-        run_di = run_di || spec.needs_dialog_gated();
-        run_leqm = run_leqm || spec.needs_leqm();
+    for (const DeliveryStandard& standard : delivery_standards()) {
+        known_list.push_back(standard.key);
+        if (!contains(enabled, standard.key)) continue;
+        enabled_list.push_back(standard.key);
+        run_di = run_di || standard.spec.needs_dialog_gated();
+        run_leqm = run_leqm || standard.spec.needs_leqm();
     }
     Json opts = Json::object();
     opts["enabled_standards"] = enabled_list;

@@ -16,7 +16,7 @@ namespace velmor {
 // "analysis_opts.json" in the application-support folder (read afresh on every call).
 QString ANALYSIS_OPTS_PATH();
 
-// Every key of DELIVERY_STANDARDS, in table order.
+// Every standard's key: the built-ins in table order, then the custom specs.
 std::vector<std::string> known_standards();
 
 // Logical processors of this machine; 4 when the count cannot be found.

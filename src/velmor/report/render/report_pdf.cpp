@@ -360,7 +360,7 @@ void add_section(Story& story, const LoudnessResult& r, std::size_t index, const
 std::vector<std::string> standards_in_effect(const ReportOptions& opts) {
     std::vector<std::string> keys;
     const bool all = !opts.enabled_standards || opts.enabled_standards->empty();
-    for (const auto& [key, spec] : DELIVERY_STANDARDS)
+    for (const std::string& key : delivery_standard_keys())
         if (all || std::find(opts.enabled_standards->begin(), opts.enabled_standards->end(), key) !=
                        opts.enabled_standards->end())
             keys.push_back(key);

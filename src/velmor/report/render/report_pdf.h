@@ -16,8 +16,8 @@ namespace velmor {
 // Logos above this many pixels are left out: decoding one could exhaust memory.
 inline constexpr long long MAX_LOGO_PIXELS = 50'000'000;
 
-// The standards in effect: the keys of DELIVERY_STANDARDS in table order, kept when they are in
-// enabled_standards; all of them when that list is absent or empty.
+// The standards in effect: every standard's key in display order (built-ins, then custom
+// specs), kept when they are in enabled_standards; all of them when that list is absent or empty.
 std::vector<std::string> standards_in_effect(const ReportOptions& opts);
 
 // "—" for NaN, else the value with `decimals` decimals followed by `unit`.
