@@ -43,6 +43,17 @@ TEST(DeliveryStandards, UnknownKeys) {
     EXPECT_EQ(find_standard("Custom Spec"), std::nullopt);
 }
 
+// A measured record with the values the judgement reads.
+LoudnessResult measured(double lufs, double dialog_lufs, double true_peak, double lra, double leqm) {
+    LoudnessResult r;
+    r.lufs = lufs;
+    r.dialog_lufs = dialog_lufs;
+    r.true_peak = true_peak;
+    r.lra = lra;
+    r.leqm = leqm;
+    return r;
+}
+
 TEST(DeliveryStandards, Judgement) {
     const double nan = kNaN;
     struct Case {
@@ -76,12 +87,7 @@ TEST(DeliveryStandards, Judgement) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoudnessResult r;
-        r.lufs = c.lufs;
-        r.dialog_lufs = c.dialog_lufs;
-        r.true_peak = c.true_peak;
-        r.lra = c.lra;
-        r.leqm = c.leqm;
+        const LoudnessResult r = measured(c.lufs, c.dialog_lufs, c.true_peak, c.lra, c.leqm);
         const std::optional<StandardSpec> spec = find_standard(c.standard);
         ASSERT_TRUE(spec);
         EXPECT_EQ(_passes_standard(r, *spec), c.expected);
@@ -169,12 +175,7 @@ TEST(DeliveryStandards, VerdictsSayWhyAndGiveTheGain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoudnessResult r;
-        r.lufs = c.lufs;
-        r.dialog_lufs = c.dialog_lufs;
-        r.true_peak = c.true_peak;
-        r.lra = c.lra;
-        r.leqm = c.leqm;
+        LoudnessResult r = measured(c.lufs, c.dialog_lufs, c.true_peak, c.lra, c.leqm);
         r.max_short_term = c.max_s;
         r.max_momentary = c.max_m;
         r.sample_rate = c.sample_rate;
