@@ -15,8 +15,14 @@ status=0
 for t in $targets; do
   corpus="build-fuzz/corpus/$t"
   mkdir -p "$corpus"
+  # A target's committed seeds (fuzz/corpus/<name>/) are read, never written to; its dictionary
+  # (fuzz/<name>.dict) gives the mutations the words of its format.
+  seeds="fuzz/corpus/${t#fuzz_}"
+  [ -d "$seeds" ] || seeds=""
+  dict="fuzz/${t#fuzz_}.dict"
+  [ -f "$dict" ] && dict="-dict=$dict" || dict=""
   echo "== $t for ${seconds}s"
-  if ! ./build-fuzz/bin/"$t" -max_total_time="$seconds" -print_final_stats=1 "$corpus" \
+  if ! ./build-fuzz/bin/"$t" -max_total_time="$seconds" -print_final_stats=1 $dict "$corpus" $seeds \
       > "build-fuzz/$t.log" 2>&1; then
     echo "!! $t found a problem: see build-fuzz/$t.log"
     status=1

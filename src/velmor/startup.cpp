@@ -11,6 +11,7 @@
 #include "velmor/app_look.h"
 #include "velmor/eula_gate.h"
 #include "velmor/grpc_env_defaults.h"
+#include "velmor/loudness/delivery_specs_file.h"
 #include "velmor/main_window.h"
 #include "velmor/single_instance_gate.h"
 #include "velmor/update/tls_ca_bundle.h"
@@ -35,6 +36,10 @@ int run_velmor(int argc, char** argv) {
     const InstanceLock instance_lock(app_support_dir());
     if (!pass_single_instance_gate(instance_lock)) return 0;
     if (!run_eula_gate(EulaManager())) return 0;
+
+    // The user's delivery specs join the built-in standards (a refused file is logged); the
+    // analysis options read the file again each time they open.
+    load_custom_standards();
 
     MainWindow window;
     window.show();

@@ -110,6 +110,7 @@ TEST(DeliveryStandards, VerdictsSayWhyAndGiveTheGain) {
     const StandardSpec max_m = custom([](StandardSpec& s) { s.max_momentary = -10.0; });
     const StandardSpec rate = custom([](StandardSpec& s) { s.sample_rates = {48000, 96000}; });
     const StandardSpec depth = custom([](StandardSpec& s) { s.bit_depths = {24}; });
+    const StandardSpec float_only = custom([](StandardSpec& s) { s.bit_depths = {0}; });
     const StandardSpec loud_and_s = custom([](StandardSpec& s) {
         s.lufs = LufsRange{-25.0, -23.0};
         s.max_short_term = -18.0;
@@ -172,6 +173,10 @@ TEST(DeliveryStandards, VerdictsSayWhyAndGiveTheGain) {
          "bit depth 16-bit, not 24-bit", std::nullopt, std::nullopt},
         {"floating point is no 24-bit file", depth, -23.0, nan, -1.0, nan, nan, nan, nan, 48000, 0, "FLOAT", "",
          O::Fail, "bit depth float, not 24-bit", std::nullopt, std::nullopt},
+        {"floating point where 0 is listed", float_only, -23.0, nan, -1.0, nan, nan, nan, nan, 48000, 0,
+         "FLOAT", "", O::Pass, "", std::nullopt, std::nullopt},
+        {"µ-law has no width but is no floating point", float_only, -23.0, nan, -1.0, nan, nan, nan, nan,
+         48000, 0, "ULAW", "", O::Fail, "bit depth ULAW, not float", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

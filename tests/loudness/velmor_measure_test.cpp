@@ -15,6 +15,7 @@
 #include "clip_grouping.h"
 #include "file_bytes.h"
 #include "measure_output.h"
+#include "temp_env.h"
 #include "test_audio.h"
 
 namespace velmor {
@@ -192,6 +193,55 @@ TEST(VelmorMeasure, UnreadableFilesAndBadOptions) {
         EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty());
     }
+}
+
+// The support folder's delivery_specs.json: its specs are judged after the built-ins and chosen by
+// key or code like them; a refused file is said once and the built-ins go on alone.
+TEST(VelmorMeasure, CustomSpecsFromTheSupportFolder) {
+    test::TempSupportDir support;
+    AudioDir dir;
+    write_audio(dir.path("Dia.wav"), {test::sine(1000, 0.1, 4)});  // about −23 LUFS, peak −20 dBTP
+    const QString clip = QString::fromStdString(dir.path("Dia.wav"));
+    const QByteArray specs = R"({
+      "Loud TV": {"code": "LTV", "lufs": [-24, -22], "tp_max": -2, "max_short_term": -18, "sample_rates": [48000]},
+      "Web 44k": {"sample_rates": [44100]}
+    })";
+    test::write_bytes(support.file("delivery_specs.json"), specs);
+
+    const MeasureRun chosen = run_measure({"--json", "--quiet", "--standards", "ltv,EBU,web ", clip});
+    ASSERT_EQ(chosen.exit_code, 0) << chosen.err.toStdString();
+    EXPECT_TRUE(chosen.err.isEmpty()) << chosen.err.toStdString();
+    const auto j = nlohmann::ordered_json::parse(chosen.out.toStdString());
+    EXPECT_EQ(j["standards"].dump(), R"({"Loud TV":true,"EBU R128":true,"Web 44k":false})");
+    EXPECT_EQ(j["verdicts"]["Loud TV"]["outcome"], "pass");
+    EXPECT_NEAR(j["verdicts"]["Loud TV"]["gain_db"].get<double>(), 0.0, 0.2);
+    EXPECT_EQ(j["verdicts"]["Web 44k"]["reason"], "sample rate 48000 Hz, not 44100 Hz");
+
+    // All standards by default: the custom specs after the built-ins, in file order.
+    const MeasureRun all = run_measure({"--json", "--quiet", clip});
+    ASSERT_EQ(all.exit_code, 0) << all.err.toStdString();
+    std::vector<std::string> keys;
+    const auto record = nlohmann::ordered_json::parse(all.out.toStdString());
+    for (const auto& [key, value] : record["standards"].items()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"EBU R128", "Netflix", "Amazon", "Broadcast US", "YouTube",
+                                              "Theatrical", "Cinema Trailer", "Loud TV", "Web 44k"}));
+
+    const QByteArray clash = R"({"Loud TV": {"code": "NFLX", "tp_max": -2}})";
+    test::write_bytes(support.file("delivery_specs.json"), clash);
+    const QString refusal =
+        "velmor-measure: delivery_specs.json refused: spec \"Loud TV\", field \"code\" \"NFLX\" clashes "
+        "with the short code \"NFLX\" of the built-in standard \"Netflix\" (keys and short codes must all "
+        "differ, letter case ignored); judging against the built-in standards only\n";
+    const MeasureRun refused = run_measure({"--json", "--quiet", "--standards", "EBU", clip});
+    EXPECT_EQ(refused.exit_code, 0) << refused.err.toStdString();
+    EXPECT_EQ(refused.err, refusal);
+    EXPECT_EQ(nlohmann::ordered_json::parse(refused.out.toStdString())["standards"].dump(),
+              R"({"EBU R128":true})");
+    const MeasureRun gone = run_measure({"--json", "--quiet", "--standards", "LTV", clip});
+    EXPECT_EQ(gone.exit_code, 2);
+    EXPECT_TRUE(gone.err.startsWith(refusal)) << gone.err.toStdString();
+    EXPECT_TRUE(gone.err.contains("unknown standard \"LTV\"")) << gone.err.toStdString();
+    EXPECT_EQ(test::read_bytes(support.file("delivery_specs.json")), clash);
 }
 
 TEST(VelmorMeasure, InterruptStopsAtOnceAndLeavesNoFfmpeg) {

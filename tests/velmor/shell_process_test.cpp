@@ -1,7 +1,8 @@
 // Whole-process behaviour of the shell, run in a child (velmor_shell_probe): one crash gives one
 // log entry and the process still ends abnormally; declining the agreement ends start-up with
 // code 0 and no main window; accepting records it and opens the main window; a FIFO where a
-// file is expected never hangs start-up; a second Velmor says so and brings nothing else up.
+// file is expected never hangs start-up; a second Velmor says so and brings nothing else up; a
+// refused delivery_specs.json is logged at start-up.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -155,6 +156,26 @@ TEST_F(ShellProcessTest, AcceptingRecordsItOpensTheMainWindowAndIsNotAskedAgain)
     ASSERT_GT(second_launch, 0);
     for (const QString& entry : all.mid(second_launch))
         EXPECT_FALSE(entry.contains("EULA")) << entry.toStdString();
+}
+
+// The user's delivery specs are read at start-up: a refused file is logged with its path and left
+// as it was, and the program starts as usual.
+TEST_F(ShellProcessTest, ARefusedDeliverySpecsFileIsLoggedAtStartUpAndLeftAlone) {
+    const QByteArray specs = R"({"netflix": {"tp_max": -1}})";
+    QFile file(support.filePath("delivery_specs.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(specs) == specs.size());
+    file.close();
+    const ProbeRun run = run_probe("startup-accept");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("MAIN WINDOW SHOWN"));
+    EXPECT_TRUE(
+        entries().contains("[WARNING] delivery_specs.json refused: spec \"netflix\" clashes with the "
+                           "built-in standard \"Netflix\" "
+                           "(keys and short codes must all differ, letter case ignored) (" +
+                           support.filePath("delivery_specs.json") + ")"))
+        << log_text().toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), specs);
 }
 
 TEST_F(ShellProcessTest, FifoInPlaceOfTheRecordOrTheLogDoesNotHangStartUp) {

@@ -6,7 +6,8 @@
 //                  [--pdf REPORT.pdf [--session-name TEXT]] [--] FILE...
 //
 // --pdf also writes the PDF loudness report of the measured clips, with the report settings of
-// the application-support folder (report_settings.json) when there are any.
+// the application-support folder (report_settings.json) when there are any. The custom delivery
+// specs of that folder's delivery_specs.json are judged and chosen like the built-ins.
 //
 // File names are used as the bytes the system passed, so a name that is not valid UTF-8 is found
 // like any other; one that starts with "-" goes after "--".
@@ -28,6 +29,7 @@
 #include "clip_grouping.h"
 #include "common/worker_thread.h"
 #include "measure_output.h"
+#include "velmor/loudness/delivery_specs_file.h"
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/loudness_worker.h"
 #include "velmor/report/render/report_pdf.h"
@@ -124,8 +126,9 @@ int main(int argc, char** argv) {
                                       QStringLiteral("One JSON object per clip per line."));
     const QCommandLineOption standards_opt(
         QStringLiteral("standards"),
-        QStringLiteral("Comma-separated standards to judge (keys or short codes); default all. Leq(m) and "
-                       "dialog-gated loudness are measured only when a chosen standard needs them."),
+        QStringLiteral("Comma-separated standards to judge (keys or short codes, custom specs of "
+                       "delivery_specs.json included); default all. Leq(m) and dialog-gated loudness are "
+                       "measured only when a chosen standard needs them."),
         QStringLiteral("list"));
     const QCommandLineOption jobs_opt(QStringLiteral("jobs"),
                                       QStringLiteral("Clips measured at once (1-32, default 4)."),
@@ -165,6 +168,11 @@ int main(int argc, char** argv) {
                 .arg(parser.value(jobs_opt)));
         return 2;
     }
+    // The user's delivery specs of the support folder join the built-ins; a refused file leaves
+    // the built-ins alone.
+    if (const std::string refusal = velmor::load_custom_standards(); !refusal.empty())
+        say(QString::fromStdString(refusal) +
+            QStringLiteral("; judging against the built-in standards only"));
     std::vector<std::string> standards;
     if (parser.isSet(standards_opt)) {
         QString problem;

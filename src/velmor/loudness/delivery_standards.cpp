@@ -149,11 +149,15 @@ Verdict judge_limits(const LoudnessResult& r, const StandardSpec& spec) {
     if (!spec.sample_rates.empty() && !listed(spec.sample_rates, r.sample_rate))
         return fail("sample rate " + std::to_string(r.sample_rate) + " Hz, not " +
                     joined(spec.sample_rates, rate_text) + " Hz");
-    if (!spec.bit_depths.empty() && !listed(spec.bit_depths, r.bit_depth)) {
-        // A format without a width that is not floating point (such as µ-law) says its name.
+    if (!spec.bit_depths.empty()) {
+        // A format without a width that is not floating point (such as µ-law) is no listed depth,
+        // not even 0 (floating point), and says its name.
         const bool unnamed = r.bit_depth == 0 && r.encoding != "FLOAT" && r.encoding != "DOUBLE";
-        const std::string depth = unnamed ? (r.encoding.empty() ? "unknown" : r.encoding) : depth_text(r.bit_depth);
-        return fail("bit depth " + depth + ", not " + joined(spec.bit_depths, depth_text));
+        if (unnamed || !listed(spec.bit_depths, r.bit_depth)) {
+            const std::string depth =
+                unnamed ? (r.encoding.empty() ? "unknown" : r.encoding) : depth_text(r.bit_depth);
+            return fail("bit depth " + depth + ", not " + joined(spec.bit_depths, depth_text));
+        }
     }
     return {VerdictOutcome::Pass, "", {}, {}};
 }
@@ -219,6 +223,10 @@ std::string _standard_display_label(std::string_view name) {
 std::string _standard_short_code(std::string_view name) {
     if (const std::string* code = lookup(STANDARD_SHORT_CODES, name)) return *code;
     if (auto custom = custom_standard(name); custom && !custom->code.empty()) return custom->code;
+    return default_short_code(name);
+}
+
+std::string default_short_code(std::string_view name) {
     // Four characters, not four bytes: a key may hold letters outside ASCII.
     const QString key = QString::fromUtf8(name.data(), qsizetype(name.size()));
     qsizetype end = 0;

@@ -75,6 +75,10 @@ std::string _standard_display_label(std::string_view name);
 // For a key without a code: its first four characters (code points) upper-cased.
 std::string _standard_short_code(std::string_view name);
 
+// The first four characters (code points) of `key` upper-cased: the code of a standard that names
+// none, whatever the custom specs in effect.
+std::string default_short_code(std::string_view key);
+
 // "−24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU": a spec's limits for a legend, with the
 // typographic minus.
 std::string standard_limits_text(const StandardSpec& spec);

@@ -6,10 +6,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <exception>
 
+#include "velmor/loudness/delivery_specs_file.h"
 #include "velmor/loudness/delivery_standards.h"
 
 namespace velmor {
@@ -29,10 +31,27 @@ const QString CHECKBOX_STYLE = QStringLiteral(
     "QCheckBox::indicator:unchecked { background: #252525; border: 1px solid #696969; border-radius: 3px; }"
     "QCheckBox::indicator:checked { background: #2a6a9a; border: 1px solid #2a6a9a; border-radius: 3px; }");
 
+// Beyond this many custom specs their list scrolls, so the window still fits a small screen.
+constexpr int CUSTOM_ROWS_SHOWN = 8;
+
+QCheckBox* standard_box(const DeliveryStandard& standard, QWidget* parent) {
+    const QString label = QString::fromStdString(standard.label);
+    // A user's label is shown as written: "&" is no keyboard shortcut marker there.
+    auto* box =
+        new QCheckBox(standard.custom ? QString(label).replace('&', QStringLiteral("&&")) : label, parent);
+    box->setAccessibleName(label);
+    box->setStyleSheet(CHECKBOX_STYLE);
+    box->setChecked(true);
+    if (standard.custom)
+        box->setToolTip(QString::fromStdString(standard.code + ": " + standard_limits_text(standard.spec)));
+    return box;
+}
+
 }  // namespace
 
 AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent, int processors)
     : QDialog(parent), processors_(processors > 0 ? processors : 4) {
+    load_custom_standards();
     _build_ui();
     _load();
 }
@@ -55,15 +74,13 @@ void AnalysisOptionsDialog::_build_ui() {
     layout->addSpacing(6);
 
     layout->addWidget(section_label(QStringLiteral("STANDARDS & REFERENCE PROFILES"), this));
-    for (const auto& [key, spec] : DELIVERY_STANDARDS) {
-        const QString label = QString::fromStdString(_standard_display_label(key));
-        auto* box = new QCheckBox(label, this);
-        box->setAccessibleName(label);
-        box->setStyleSheet(CHECKBOX_STYLE);
-        box->setChecked(true);
-        standard_boxes.emplace_back(key, box);
-        layout->addWidget(box);
+    const std::vector<DeliveryStandard> standards = delivery_standards();
+    for (const DeliveryStandard& standard : standards) {
+        if (standard.custom) continue;
+        standard_boxes.emplace_back(standard.key, standard_box(standard, this));
+        layout->addWidget(standard_boxes.back().second);
     }
+    _add_custom_specs(layout, standards);
 
     auto* note =
         new QLabel(QStringLiteral("     Measurements are chosen automatically based on selected standards.\n"
@@ -120,6 +137,62 @@ void AnalysisOptionsDialog::_build_ui() {
     buttons->addWidget(cancel_btn);
     buttons->addWidget(run_btn);
     layout->addLayout(buttons);
+    // A window taller than two thirds of the screen opens at its minimum height, which does not
+    // count the lines of the wrapped texts at the fixed width; they would overlap the list.
+    if (layout->hasHeightForWidth()) setMinimumHeight(layout->totalHeightForWidth(width()));
+}
+
+void AnalysisOptionsDialog::_add_custom_specs(QVBoxLayout* layout,
+                                              const std::vector<DeliveryStandard>& standards) {
+    const std::string refusal = custom_standards_refusal();
+    std::vector<const DeliveryStandard*> custom;
+    for (const DeliveryStandard& standard : standards)
+        if (standard.custom) custom.push_back(&standard);
+    if (custom.empty() && refusal.empty()) return;
+
+    layout->addWidget(section_label(QStringLiteral("CUSTOM SPECS (delivery_specs.json)"), this));
+    if (!custom.empty()) {
+        auto* list = new QWidget(this);
+        auto* list_layout = new QVBoxLayout(list);
+        list_layout->setContentsMargins(0, 0, 0, 0);
+        list_layout->setSpacing(layout->spacing());
+        for (const DeliveryStandard* standard : custom) {
+            standard_boxes.emplace_back(standard->key, standard_box(*standard, list));
+            list_layout->addWidget(standard_boxes.back().second);
+        }
+        if (int(custom.size()) <= CUSTOM_ROWS_SHOWN) {
+            layout->addWidget(list);
+        } else {
+            auto* scroll = new QScrollArea(this);
+            scroll->setObjectName(QStringLiteral("custom_specs_scroll"));
+            scroll->setAccessibleName(QStringLiteral("Custom specs"));
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setWidgetResizable(true);
+            scroll->setStyleSheet(
+                QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+            scroll->setWidget(list);
+            // The rows' height as laid out, with the font their style sheet sets.
+            list->ensurePolished();
+            const int spacing = list_layout->spacing();
+            const int pitch = (list_layout->sizeHint().height() + spacing) / int(custom.size());
+            scroll->setFixedHeight(CUSTOM_ROWS_SHOWN * pitch - spacing);
+            layout->addWidget(scroll);
+        }
+    }
+    if (refusal.empty()) return;
+    // Shown as it was logged, so the user can find the spec and field to fix.
+    auto* message =
+        new QLabel(QString::fromStdString(refusal) +
+                       QStringLiteral(". No custom spec is used until the file is fixed; it is read "
+                                      "again each time this window opens."),
+                   this);
+    message->setObjectName(QStringLiteral("custom_specs_refusal"));
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setStyleSheet(QStringLiteral("color: #e0a040; font-size: 11px;"));
+    layout->addWidget(message);
 }
 
 void AnalysisOptionsDialog::_load() {

@@ -1,6 +1,8 @@
 // AnalysisOptionsDialog: asked before every loudness analysis. The user ticks the delivery
 // standards the clips are judged against (dialog-gated loudness and Leq(m) follow from them) and
-// how many clips are measured at once; the dialog opens with the choices saved last time.
+// how many clips are measured at once; the dialog opens with the choices saved last time. It
+// reads delivery_specs.json afresh each time it opens, so a spec added or a file fixed shows
+// without a restart: the custom specs are listed under the built-ins, or the file's refusal.
 #pragma once
 
 #include <QDialog>
@@ -9,11 +11,13 @@
 #include <vector>
 
 #include "common/json.h"
+#include "velmor/loudness/delivery_standards.h"
 #include "velmor/report/analysis_options.h"
 
 class QCheckBox;
 class QPushButton;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace velmor {
 
@@ -21,7 +25,8 @@ class AnalysisOptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // Builds the first state for `processors` logical processors, then loads the saved options.
+    // Reads the custom delivery specs, builds the first state for `processors` logical
+    // processors, then loads the saved options.
     explicit AnalysisOptionsDialog(QWidget* parent = nullptr, int processors = processor_count());
 
     // The options record as the widgets hold it.
@@ -31,7 +36,7 @@ public:
     // choices are simply not remembered).
     static void save_opts(const Json& opts);
 
-    // One box per standard, in table order, with its key.
+    // One box per standard, in table order (the custom specs after the built-ins), with its key.
     std::vector<std::pair<std::string, QCheckBox*>> standard_boxes;
     QSpinBox* workers_spin = nullptr;
     QPushButton* cancel_btn = nullptr;
@@ -39,6 +44,8 @@ public:
 
 private:
     void _build_ui();
+    // The custom specs' boxes under their section label, or the refusal of their file.
+    void _add_custom_specs(QVBoxLayout* layout, const std::vector<DeliveryStandard>& standards);
     void _load();
 
     int processors_;
