@@ -196,6 +196,15 @@ TEST(ReportTable, ActiveColumnsFollowTheMeasurementsAndTheStandards) {
     Json opts = Json::parse(R"({"enabled_standards": ["YouTube", "Gone Spec", "EBU R128"], "run_di": false,
                                 "run_leqm": false})");
     EXPECT_EQ(headers(opts), with(neither, {"EBU", "YT"}));
+    // Custom specs follow the built-ins; one without a code or label is headed like any key.
+    StandardSpec spec;
+    spec.tp_max = -3.0;
+    set_custom_standards({DeliveryStandard{"Promo", "Promo (web)", "PRM", spec, true},
+                          DeliveryStandard{"loud spot", "", "", spec, true}});
+    opts["enabled_standards"] = {"loud spot", "Promo", "EBU R128"};
+    EXPECT_EQ(headers(opts), with(neither, {"EBU", "PRM", "LOUD"}));
+    EXPECT_EQ(verdict_standards(opts).back().label, "loud spot");
+    set_custom_standards({});
 }
 
 TEST(ReportTable, CellTexts) {

@@ -596,15 +596,22 @@ void ReportDialogsTest::export_csv_writes_the_analysed_clips() {
     QCOMPARE(dialog.csv_btn->text(), QStringLiteral("Export CSV…"));
     QCOMPARE(test::accessible_name(dialog.csv_btn), QStringLiteral("Export CSV…"));
     QTemporaryDir dir;
-    QString proposed;
+    // The dialog opens in the user's documents, not in the working folder.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir("Documents"));
+    test::ScopedEnv home_env("HOME", home.path().toUtf8());
+    test::ScopedEnv xdg_env("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    QString proposed, opened_in;
     test::ModalDriver driver({[&](QWidget* w) {
         auto* chooser = qobject_cast<QFileDialog*>(w);
         QVERIFY(chooser);
         proposed = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        opened_in = chooser->directory().absolutePath();
         test::file_step(dir.filePath("levels"), QStringLiteral("Export CSV"))(w);
     }});
     dialog.csv_btn->click();
     QVERIFY(driver.done());
+    QCOMPARE(opened_in, home.filePath("Documents"));
     QCOMPARE(proposed, proposed_csv_name("Reel 1", QDate::currentDate()));
     QCOMPARE(proposed, "Reel 1 Loudness Report " + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
     const std::string written = read_file(dir.filePath("levels.csv"));

@@ -73,6 +73,11 @@ const std::vector<ColumnDef> COLS = {
 
 std::vector<DeliveryStandard> verdict_standards(const Json& analysis_opts) {
     std::vector<DeliveryStandard> all = delivery_standards();
+    // A column heading and a CSV column name are never blank.
+    for (DeliveryStandard& standard : all) {
+        if (standard.code.empty()) standard.code = _standard_short_code(standard.key);
+        if (standard.label.empty()) standard.label = standard.key;
+    }
     const auto it = analysis_opts.is_object() ? analysis_opts.find("enabled_standards") : analysis_opts.end();
     if (!analysis_opts.is_object() || it == analysis_opts.end() || !it->is_array() || it->empty()) return all;
     std::vector<DeliveryStandard> chosen;

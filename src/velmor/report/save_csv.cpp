@@ -4,9 +4,11 @@
 #include "velmor/report/save_csv.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QStandardPaths>
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "velmor/report/loudness_csv.h"
@@ -25,9 +27,13 @@ QString with_csv_suffix(const QString& path) {
 
 QString export_csv_report(QWidget* parent, const QList<LoudnessResult>& results,
                           const std::vector<DeliveryStandard>& standards, const QString& session_name) {
+    // A bare file name would open the dialog in the working folder, "/" for an application started
+    // from the Finder: the proposal goes to the user's documents instead.
+    QString proposed = proposed_csv_name(session_name, QDate::currentDate());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty()) proposed = QDir(documents).filePath(proposed);
     const QString chosen =
-        QFileDialog::getSaveFileName(parent, TITLE, proposed_csv_name(session_name, QDate::currentDate()),
-                                     QStringLiteral("CSV Files (*.csv)"));
+        QFileDialog::getSaveFileName(parent, TITLE, proposed, QStringLiteral("CSV Files (*.csv)"));
     if (chosen.isEmpty()) return {};
     const QString path = with_csv_suffix(chosen);
     if (path != chosen && QFileInfo::exists(path)) {
