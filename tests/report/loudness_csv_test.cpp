@@ -193,7 +193,8 @@ TEST(LoudnessCsv, CustomSpecColumns) {
     house.lufs = LufsRange{-20.0, -18.0};
     house.max_short_term = -15.0;
     house.sample_rates = {48000};
-    const CustomSpecs custom({DeliveryStandard{"House Spec", "House spec, web", "HSE,1", house, true}});
+    const CustomSpecs custom({DeliveryStandard{"House Spec", "House spec, web", "HSE,1", house, true},
+                              DeliveryStandard{"Formula", "", "=X", house, true}});
 
     LoudnessResult loud_st = measured("Promo", "Mx");
     loud_st.lufs = -19.0;
@@ -208,13 +209,14 @@ TEST(LoudnessCsv, CustomSpecColumns) {
     short_clip.name = "Sting";
     short_clip.max_short_term = kNaN;
 
-    const std::vector<DeliveryStandard> in_effect = standards({"EBU R128", "House Spec"});
-    ASSERT_EQ(in_effect.size(), 2u);
+    const std::vector<DeliveryStandard> in_effect = standards({"EBU R128", "House Spec", "Formula"});
+    ASSERT_EQ(in_effect.size(), 3u);
     const auto records = test::read_csv(loudness_csv({loud_st, fine, wrong_rate, short_clip}, in_effect));
     ASSERT_TRUE(records);
     const test::CsvRecord& header = (*records)[0];
-    EXPECT_EQ(std::vector<std::string>(header.begin() + 17, header.end()),
-              (std::vector<std::string>{"EBU", "EBU_gain_db", "HSE,1", "HSE,1_gain_db"}));
+    EXPECT_EQ(
+        std::vector<std::string>(header.begin() + 17, header.end()),
+        (std::vector<std::string>{"EBU", "EBU_gain_db", "HSE,1", "HSE,1_gain_db", "'=X", "'=X_gain_db"}));
     struct Expect {
         const char* verdict;
         const char* gain;

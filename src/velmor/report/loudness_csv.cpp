@@ -57,8 +57,8 @@ std::string loudness_csv(const QList<LoudnessResult>& results,
         header.push_back(s.code + "_gain_db");
     }
     std::string csv;
-    for (std::size_t i = 0; i < header.size(); ++i)
-        csv += (i ? "," : "") + text::csv_field(text::replace_invalid_utf8(header[i]));
+    // A custom spec's code is the user's text too.
+    for (std::size_t i = 0; i < header.size(); ++i) csv += (i ? "," : "") + text_field(header[i]);
     csv += "\r\n";
 
     for (const LoudnessResult& r : results) {

@@ -10,9 +10,9 @@
 // or the infinite loudness of silence) is an empty field. An error record has its name, track,
 // file and error text and every other field empty.
 //
-// Text fields (name, track, file, error) that begin with "=", "+", "-", "@", a tab or a carriage
-// return get a leading apostrophe: a spreadsheet would otherwise run them as a formula. Numeric
-// fields are never guarded: "-23.00" is a number.
+// Text fields (name, track, file, error, and the standards' codes in the header) that begin with
+// "=", "+", "-", "@", a tab or a carriage return get a leading apostrophe: a spreadsheet would
+// otherwise run them as a formula. Numeric fields are never guarded: "-23.00" is a number.
 #pragma once
 
 #include <QDate>
