@@ -1,6 +1,6 @@
 // Small text helpers the session text readers and the naming model share: UTF-8 checking, line
-// and cell splitting, trimming and strict number reading. Everything works on UTF-8 bytes and
-// returns views into the caller's text.
+// and cell splitting, trimming, strict number reading and the quoting of a CSV field. Everything
+// works on UTF-8 bytes and returns views into the caller's text.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +49,9 @@ std::optional<size_t> letter_count(std::string_view text);
 // A double-quoted form with backslash escapes for quotes, backslashes and control characters,
 // so line ends and tabs stay visible: "Dx\t1\r\n".
 std::string quoted(std::string_view text);
+
+// One field of a CSV file as RFC 4180 writes it: unchanged unless it holds a comma, a double
+// quote, a carriage return or a line feed; then in double quotes, each quote doubled.
+std::string csv_field(std::string_view text);
 
 }  // namespace velmor::text

@@ -1,5 +1,5 @@
-// Text helpers under the session text readers: UTF-8 checking, line splitting and the strict
-// number readers.
+// Text helpers under the session text readers: UTF-8 checking, line splitting, the strict
+// number readers and the CSV field quoting.
 #include "common/text.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +98,23 @@ TEST(Text, LetterCountsCodePoints) {
     EXPECT_EQ(letter_count("01"), std::nullopt);
     EXPECT_EQ(letter_count("a b"), std::nullopt);
     EXPECT_EQ(letter_count(""), 0u);
+}
+
+// RFC 4180: quoted only when a comma, quote or line end needs it; quotes doubled inside.
+TEST(Text, CsvField) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"", ""},
+        {"a,b", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"\"", "\"\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\ronly", "\"cr\ronly\""},
+        {"tab\tstays", "tab\tstays"},
+        {" spaces kept ", " spaces kept "},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},
+    };
+    for (const auto& [text, want] : cases) EXPECT_EQ(csv_field(text), want) << quoted(text);
 }
 
 }  // namespace

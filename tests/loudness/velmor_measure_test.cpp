@@ -1,6 +1,6 @@
 // velmor-measure: grouping of channel files into clips, the JSON Lines record, and the program
-// itself on a 5.1 clip of six channel files, unreadable and hostile files, bad options and file
-// names that are not UTF-8.
+// itself on a 5.1 clip of six channel files, its CSV beside its JSON, unreadable and hostile
+// files, bad options and file names that are not UTF-8.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -13,6 +13,7 @@
 
 #include "blocking_fifo.h"
 #include "clip_grouping.h"
+#include "csv_reader.h"
 #include "file_bytes.h"
 #include "measure_output.h"
 #include "temp_env.h"
@@ -154,6 +155,82 @@ TEST(VelmorMeasure, SixChannelFilesAreOneFivePointOneClip) {
     EXPECT_EQ(table.exit_code, 0);
     EXPECT_TRUE(table.out.contains("C L LFE LS R RS (5.1(side))")) << table.out.toStdString();
     EXPECT_TRUE(table.err.isEmpty()) << table.err.toStdString();
+}
+
+// --csv beside --json: one row per clip in the order measured, with the numbers and verdicts
+// the JSON gives (to 0.01), an error row for a missing file, and its failures.
+TEST(VelmorMeasure, CsvHasTheMeasuredClipsAndTheirVerdicts) {
+    AudioDir dir;
+    const auto stereo_tone = [&](const std::string& name, double dbfs) {
+        const std::vector<float> s = test::sine(1000, test::db_to_amplitude(dbfs), 5);
+        write_audio(dir.path(name), {s, s}, test::kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
+        return QString::fromStdString(dir.path(name));
+    };
+    const QString csv_path = QString::fromStdString(dir.path("levels.csv"));
+    const QStringList files = {stereo_tone("Dialog_OK.wav", -23.0), stereo_tone("Promo_Hot.wav", -10.0),
+                               QString::fromStdString(dir.path("Gone.wav"))};
+    const MeasureRun r = run_measure(
+        QStringList{"--json", "--quiet", "--standards", "YT,EBU R128", "--csv", csv_path} + files);
+    EXPECT_EQ(r.exit_code, 1) << r.err.toStdString();  // one file is missing
+    const std::string csv = test::read_bytes(csv_path).toStdString();
+    const auto rows = test::read_csv(csv);
+    ASSERT_TRUE(rows) << csv;
+    ASSERT_EQ(rows->size(), 4u) << csv;
+    const test::CsvRecord& header = (*rows)[0];
+    ASSERT_EQ(header.size(), 21u);
+    // The standards in display order, whatever order --standards named them in.
+    EXPECT_EQ(std::vector<std::string>(header.begin() + 17, header.end()),
+              (std::vector<std::string>{"EBU", "EBU_gain_db", "YT", "YT_gain_db"}));
+
+    const auto records = records_by_name(r.out);
+    const auto column = [&](const char* name) {
+        return std::size_t(std::find(header.begin(), header.end(), name) - header.begin());
+    };
+    const auto two_decimals = [](const nlohmann::ordered_json& v) {
+        return v.is_null() ? std::string() : QString::number(v.get<double>(), 'f', 2).toStdString();
+    };
+    struct Expected {
+        const char* name;
+        const char* ebu;
+    };
+    const Expected expected[] = {{"Dialog_OK", "pass"}, {"Promo_Hot", "fail"}};
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const test::CsvRecord& row = (*rows)[i + 1];
+        SCOPED_TRACE(expected[i].name);
+        ASSERT_EQ(row.size(), header.size());
+        EXPECT_EQ(row[column("name")], expected[i].name);
+        const nlohmann::ordered_json& j = records.at(expected[i].name);
+        for (const char* key : {"lufs", "lra", "true_peak", "max_momentary", "max_short_term", "duration"})
+            EXPECT_EQ(row[column(key == std::string("duration") ? "duration_s" : key)], two_decimals(j[key]))
+                << key;
+        EXPECT_EQ(row[column("sample_rate")], "48000");
+        EXPECT_EQ(row[column("bit_depth")], "24");
+        EXPECT_EQ(row[column("channels")], "2");
+        EXPECT_EQ(row[column("leqm")], "");         // no chosen standard needs it
+        EXPECT_EQ(row[column("dialog_lufs")], "");  // nor this
+        EXPECT_EQ(row[column("error")], "");
+        EXPECT_EQ(row[column("EBU")], expected[i].ebu);
+        EXPECT_EQ(row[column("EBU")], j["verdicts"]["EBU R128"]["outcome"]);
+        EXPECT_EQ(row[column("EBU_gain_db")], two_decimals(j["verdicts"]["EBU R128"]["gain_db"]));
+        EXPECT_EQ(row[column("YT")], j["verdicts"]["YouTube"]["outcome"]);
+        EXPECT_EQ(row[column("YT_gain_db")], two_decimals(j["verdicts"]["YouTube"]["gain_db"]));
+    }
+    EXPECT_NEAR(std::stod((*rows)[2][column("EBU_gain_db")]), -13.0, 0.2);  // -10 LUFS down to -23
+    const test::CsvRecord& gone = (*rows)[3];
+    EXPECT_EQ(gone[column("name")], "Gone");
+    EXPECT_EQ(gone[column("error")], "Audio file not found on disk: Gone.wav");
+    for (std::size_t c = 3; c < gone.size(); ++c) {
+        if (c == column("error")) continue;
+        EXPECT_EQ(gone[c], "") << header[c];
+    }
+
+    // A file where a folder should be: the CSV cannot be written, and the exit status says so.
+    const MeasureRun blocked = run_measure({"--quiet", "--csv", csv_path + "/x.csv", files[0]});
+    EXPECT_EQ(blocked.exit_code, 5);
+    EXPECT_TRUE(blocked.err.contains("CSV export failed: ")) << blocked.err.toStdString();
+    const MeasureRun bare = run_measure({files[0], "--csv"});
+    EXPECT_EQ(bare.exit_code, 2);
+    EXPECT_TRUE(bare.err.contains("Missing value after '--csv'")) << bare.err.toStdString();
 }
 
 TEST(VelmorMeasure, UnreadableFilesAndBadOptions) {

@@ -156,25 +156,55 @@ TEST(AnalysisOptions, UnreadableFileIsKeptBeforeItIsReplaced) {
     EXPECT_TRUE(read_analysis_opts());
 }
 
-TEST(ReportTable, ActiveColumnsFollowTheMeasurements) {
+// The fixed columns follow the measurements run; one verdict column per standard judged follows
+// them, headed by its short code, in display order whatever order the options list them in.
+TEST(ReportTable, ActiveColumnsFollowTheMeasurementsAndTheStandards) {
     const auto headers = [](const Json& opts) {
         std::vector<std::string> names;
-        for (const ColumnDef& def : active_columns(opts)) names.emplace_back(def.header);
+        const std::vector<DeliveryStandard> standards = verdict_standards(opts);
+        for (const ColumnDef& def : active_columns(opts, standards)) {
+            names.emplace_back(def.header);
+            if (def.column == ReportColumn::Verdict) {
+                EXPECT_EQ(def.header, standards.at(std::size_t(def.standard)).code);
+                EXPECT_TRUE(def.centred);
+            }
+        }
         return names;
     };
-    const std::vector<std::string> all = {"Clip", "Track", "Dur",    "SR / Bit / Ch", "LUFS I", "DG LUFS",
-                                          "dBTP", "LRA",   "Leq(m)", "Dialnorm",      "Clips"};
+    const std::vector<std::string> fixed = {"Clip",    "Track",    "Dur",  "SR / Bit / Ch", "LUFS I",
+                                            "DG LUFS", "dBTP",     "LRA",  "Max M",         "Max S",
+                                            "Leq(m)",  "Dialnorm", "Clips"};
+    const auto with = [](std::vector<std::string> names, std::initializer_list<const char*> more) {
+        names.insert(names.end(), more.begin(), more.end());
+        return names;
+    };
+    const auto all = with(fixed, {"EBU", "NFLX", "AMZN", "USB", "YT", "THEA", "TRLR"});
     EXPECT_EQ(headers(Json::object()), all);
     EXPECT_EQ(headers(make_analysis_opts(ALL, 1)), all);
-    std::vector<std::string> no_dg = all;
+    std::vector<std::string> no_dg = fixed;
     no_dg.erase(no_dg.begin() + 5);
-    EXPECT_EQ(headers(make_analysis_opts(all_but({"Netflix", "Amazon"}), 1)), no_dg);
-    std::vector<std::string> no_leqm = all;
-    no_leqm.erase(no_leqm.begin() + 8);
-    EXPECT_EQ(headers(make_analysis_opts(all_but({"Cinema Trailer"}), 1)), no_leqm);
+    EXPECT_EQ(headers(make_analysis_opts(all_but({"Netflix", "Amazon"}), 1)),
+              with(no_dg, {"EBU", "USB", "YT", "THEA", "TRLR"}));
+    std::vector<std::string> no_leqm = fixed;
+    no_leqm.erase(no_leqm.begin() + 10);
+    EXPECT_EQ(headers(make_analysis_opts(all_but({"Cinema Trailer"}), 1)),
+              with(no_leqm, {"EBU", "NFLX", "AMZN", "USB", "YT", "THEA"}));
     std::vector<std::string> neither = no_dg;
-    neither.erase(neither.begin() + 7);
-    EXPECT_EQ(headers(make_analysis_opts({"EBU R128"}, 1)), neither);
+    neither.erase(neither.begin() + 9);
+    EXPECT_EQ(headers(make_analysis_opts({"EBU R128"}, 1)), with(neither, {"EBU"}));
+    // An options record written by hand, out of order and with a key no longer known.
+    Json opts = Json::parse(R"({"enabled_standards": ["YouTube", "Gone Spec", "EBU R128"], "run_di": false,
+                                "run_leqm": false})");
+    EXPECT_EQ(headers(opts), with(neither, {"EBU", "YT"}));
+    // Custom specs follow the built-ins; one without a code or label is headed like any key.
+    StandardSpec spec;
+    spec.tp_max = -3.0;
+    set_custom_standards({DeliveryStandard{"Promo", "Promo (web)", "PRM", spec, true},
+                          DeliveryStandard{"loud spot", "", "", spec, true}});
+    opts["enabled_standards"] = {"loud spot", "Promo", "EBU R128"};
+    EXPECT_EQ(headers(opts), with(neither, {"EBU", "PRM", "LOUD"}));
+    EXPECT_EQ(verdict_standards(opts).back().label, "loud spot");
+    set_custom_standards({});
 }
 
 TEST(ReportTable, CellTexts) {
@@ -189,6 +219,8 @@ TEST(ReportTable, CellTexts) {
     m.dialog_lufs = kNaN;
     m.true_peak = -0.55;
     m.lra = 4.24;
+    m.max_momentary = -12.36;
+    m.max_short_term = -16.96;
     m.leqm = 82.0;
     m.dialnorm = -23;
     m.clip_count = 3;
@@ -199,6 +231,8 @@ TEST(ReportTable, CellTexts) {
     silent.dialnorm.reset();
     silent.sample_rate = 0;
     silent.bit_depth = 0;
+    silent.max_momentary = kNaN;
+    silent.max_short_term = -INFINITY;
 
     LoudnessResult floating = m;
     floating.bit_depth = 0;
@@ -224,6 +258,11 @@ TEST(ReportTable, CellTexts) {
         {&m, ReportColumn::DialogLufs, "—"},
         {&m, ReportColumn::TruePeak, "-0.6"},
         {&m, ReportColumn::Lra, "4.2"},
+        {&m, ReportColumn::MaxMomentary, "-12.4"},
+        {&m, ReportColumn::MaxShortTerm, "-17.0"},
+        {&silent, ReportColumn::MaxMomentary, "—"},
+        {&silent, ReportColumn::MaxShortTerm, "—"},
+        {&failed, ReportColumn::MaxMomentary, "—"},
         {&m, ReportColumn::Leqm, "82.0"},
         {&m, ReportColumn::Dialnorm, "-23"},
         {&m, ReportColumn::Clips, "3"},
@@ -301,6 +340,88 @@ TEST(ReportTable, DialogInfoTooltipAndCompletion) {
     EXPECT_EQ(cell_tooltip(r, ReportColumn::Lufs), QString());
     EXPECT_EQ(completion_text(3, 1), "Done — 3 clips analysed, 1 error(s).");
     EXPECT_EQ(completion_text(3, 0), "Done — 3 clip(s) analysed.");
+}
+
+// A verdict cell reads without its colour; its tooltip says why and what gain the clip needs.
+TEST(ReportTable, VerdictCellsTextColourAndTooltip) {
+    const StandardSpec ebu = *find_standard("EBU R128");
+    const StandardSpec netflix = *find_standard("Netflix");
+    const StandardSpec trailer = *find_standard("Cinema Trailer");
+    const auto clip = [](double lufs, double true_peak) {
+        LoudnessResult r;
+        r.lufs = lufs;
+        r.true_peak = true_peak;
+        return r;
+    };
+    LoudnessResult no_speech = clip(-27.0, -3.0);
+    no_speech.dialog_info = "No speech detected (0/40 blocks)";
+    LoudnessResult trailer_clip = clip(-20.0, -4.0);
+    trailer_clip.leqm = 82.0;
+    struct Case {
+        const char* what;
+        LoudnessResult result;
+        const StandardSpec* spec;
+        QString text;
+        Judgement colour;
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {"too loud", clip(-21.4, -0.7), &ebu, "FAIL", Judgement::Fail,
+         "integrated −21.4 LUFS above −22.0; gain −1.6 dB, true peak after −2.3 dBTP"},
+        {"a pass has the gain only", clip(-23.4, -3.0), &ebu, "PASS", Judgement::Pass,
+         "gain +0.4 dB, true peak after −2.6 dBTP"},
+        {"on target", clip(-23.0, -3.0), &ebu, "PASS", Judgement::Pass,
+         "gain 0.0 dB, true peak after −3.0 dBTP"},
+        {"no speech", no_speech, &netflix, "?", Judgement::Open, "no speech detected"},
+        {"no true peak", clip(-23.0, kNaN), &ebu, "?", Judgement::Open,
+         "true peak not measured; gain 0.0 dB"},
+        {"Leq(m) only", trailer_clip, &trailer, "PASS", Judgement::Pass,
+         "gain +3.0 dB, true peak after −1.0 dBTP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Verdict v = judge_standard(c.result, *c.spec);
+        EXPECT_EQ(verdict_text(v), c.text);
+        EXPECT_EQ(verdict_judgement(v), c.colour);
+        EXPECT_EQ(verdict_tooltip(v), c.tooltip);
+    }
+    EXPECT_EQ(verdict_tooltip(Verdict{VerdictOutcome::Pass, "", std::nullopt, std::nullopt}), QString());
+
+    const DeliveryStandard standard = verdict_standards(Json::object()).front();
+    EXPECT_EQ(verdict_header_tooltip(standard),
+              "EBU R128: −24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU");
+}
+
+// The line under the table names exactly the limits cell_judgement colours by, for the columns shown.
+TEST(ReportTable, ColourLimitsLineNamesTheFixedLimits) {
+    const Json all = make_analysis_opts(ALL, 1);
+    EXPECT_EQ(
+        colour_limits_text(active_columns(all, verdict_standards(all))),
+        "Green and red show fixed limits, whatever the standards ticked: LUFS I −24.0 to −22.0 LUFS (EBU "
+        "R128)"
+        " · DG LUFS −29.0 to −25.0 LUFS (Netflix, Amazon) · dBTP ≤ −1.0 · Leq(m) ≤ 85.0 dB (Cinema Trailer)"
+        " · Clips red above 0. Each standard's verdict is in its own column.");
+    const Json ebu = make_analysis_opts({"EBU R128"}, 1);
+    EXPECT_EQ(colour_limits_text(active_columns(ebu, {})),
+              "Green and red show fixed limits, whatever the standards ticked: LUFS I −24.0 to −22.0 LUFS "
+              "(EBU R128)"
+              " · dBTP ≤ −1.0 · Clips red above 0.");
+    // The named bounds are where the colours change.
+    struct Edge {
+        ReportColumn column;
+        double inside, outside;
+    };
+    for (const Edge& e :
+         {Edge{ReportColumn::Lufs, -24.0, -24.01}, Edge{ReportColumn::Lufs, -22.0, -21.99},
+          Edge{ReportColumn::DialogLufs, -29.0, -29.01}, Edge{ReportColumn::DialogLufs, -25.0, -24.99},
+          Edge{ReportColumn::TruePeak, -1.0, -0.99}, Edge{ReportColumn::Leqm, 85.0, 85.01}}) {
+        SCOPED_TRACE(int(e.column));
+        LoudnessResult r;
+        r.lufs = r.dialog_lufs = r.true_peak = r.leqm = e.inside;
+        EXPECT_EQ(cell_judgement(r, e.column), Judgement::Pass);
+        r.lufs = r.dialog_lufs = r.true_peak = r.leqm = e.outside;
+        EXPECT_EQ(cell_judgement(r, e.column), Judgement::Fail);
+    }
 }
 
 TEST(AnalysisClips, MapTakesTheFirstClipOfANameAndSkipsMissingMedia) {

@@ -1,25 +1,32 @@
 // The options and report dialogs on their own, offscreen, with real audio files and the real
-// ffmpeg: first state and loading of the options, the report's label, rows, colours, tooltip and
-// size, and closing in every state.
+// ffmpeg: first state and loading of the options, the report's label, rows, colours, verdict
+// columns, tooltips and size, the CSV export through its button, and closing in every state.
 #include <QCheckBox>
+#include <QDate>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "accessible_text.h"
+#include "csv_reader.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "log_lines.h"
+#include "modal_driver.h"
 #include "report_test_support.h"
 #include "temp_env.h"
 #include "velmor/loudness/result_text.h"
 #include "velmor/report/analysis_options.h"
 #include "velmor/report/analysis_options_dialog.h"
+#include "velmor/report/loudness_csv.h"
 #include "velmor/report/loudness_report_dialog.h"
 
 using namespace velmor;
@@ -56,6 +63,42 @@ bool wait_for_results(LoudnessReportDialog& dialog, int ms = 30000) {
     return QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, ms);
 }
 
+QString header_tip(const LoudnessReportDialog& dialog, const QString& header) {
+    const QAbstractItemModel* model = dialog.results_table->model();
+    return model->headerData(int(headers(dialog).indexOf(header)), Qt::Horizontal, Qt::ToolTipRole)
+        .toString();
+}
+
+const QStringList FIXED = {"Clip", "Track", "Dur",   "SR / Bit / Ch", "LUFS I",   "DG LUFS", "dBTP",
+                           "LRA",  "Max M", "Max S", "Leq(m)",        "Dialnorm", "Clips"};
+const QStringList CODES = {"EBU", "NFLX", "AMZN", "USB", "YT", "THEA", "TRLR"};
+
+std::string read_file(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("<unreadable>");
+}
+
+// Finished results handed to a dialog whose own (empty) analysis has ended, as the worker would.
+void show_results(LoudnessReportDialog& dialog, const QList<LoudnessResult>& results) {
+    dialog.show();
+    QVERIFY(wait_for_results(dialog));
+    dialog._on_finished(results);
+}
+
+LoudnessResult measured(const std::string& name, double lufs) {
+    LoudnessResult r;
+    r.name = name;
+    r.track = "Dx";
+    r.duration = 10.0;
+    r.sample_rate = 48000;
+    r.bit_depth = 24;
+    r.channels = 2;
+    r.lufs = lufs;
+    r.true_peak = lufs + 12.0;
+    r.lra = 5.0;
+    return r;
+}
+
 }  // namespace
 
 class ReportDialogsTest : public QObject {
@@ -79,6 +122,11 @@ private slots:
     void handlers_do_nothing_once_closing();
     void worker_failure_is_shown_and_nothing_can_be_saved();
     void report_labels_read_out_as_shown();
+    void verdict_columns_of_a_custom_spec();
+    void export_csv_writes_the_analysed_clips();
+    void export_csv_name_and_replacing_data();
+    void export_csv_name_and_replacing();
+    void export_csv_failure_is_shown_and_logged();
     void float_file_and_silent_channel_read_plainly();
 
 private:
@@ -210,16 +258,17 @@ void ReportDialogsTest::report_rows_label_and_colours() {
     QCOMPARE(dialog.status_label->text(), QStringLiteral("Analysing 3 clip(s)…"));
     QCOMPARE(dialog.progress_bar->maximum(), 3);
     QVERIFY(!dialog.save_btn->isEnabled());
+    QVERIFY(!dialog.csv_btn->isEnabled());
     dialog.show();
     QVERIFY(!dialog.results_table->isVisible());
+    QVERIFY(!dialog.limits_label->isVisible());
     QVERIFY(wait_for_results(dialog));
 
     QCOMPARE(dialog.status_label->text(), QStringLiteral("Done — 3 clips analysed, 1 error(s)."));
     QVERIFY(log_has("INFO", "Loudness analysis complete: 3 clip(s), 1 error(s)."));
     QCOMPARE(dialog.progress_bar->value(), 3);
     QVERIFY(dialog.results_table->isVisible());
-    QCOMPARE(headers(dialog), (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "DG LUFS",
-                                           "dBTP", "LRA", "Leq(m)", "Dialnorm", "Clips"}));
+    QCOMPARE(headers(dialog), FIXED + CODES);
     QCOMPARE(dialog.results_table->model()->rowCount(), 3);
 
     // Rows in the map's order.
@@ -265,7 +314,50 @@ void ReportDialogsTest::report_rows_label_and_colours() {
     QVERIFY(!(dialog.results_table->model()->flags(dialog.results_table->model()->index(0, 0)) &
               Qt::ItemIsEditable));
 
+    // Max M and Max S with one decimal, "—" for the 2.5 s clip that has no 3 s window; a clip
+    // failing to be measured has no verdict.
+    QCOMPARE(cell(dialog, 0, "Max M"), QString::number(dialog.results()[0].max_momentary, 'f', 1));
+    QCOMPARE(cell(dialog, 0, "Max S"), QString::number(dialog.results()[0].max_short_term, 'f', 1));
+    QCOMPARE(cell(dialog, 2, "Max M"), QString::number(dialog.results()[2].max_momentary, 'f', 1));
+    QVERIFY(std::isnan(dialog.results()[2].max_short_term));
+    QCOMPARE(cell(dialog, 2, "Max S"), QStringLiteral("—"));
+    for (const QString& code : CODES + QStringList{"Max M", "Max S"}) {
+        QCOMPARE(cell(dialog, 1, code), QStringLiteral("—"));
+        QCOMPARE(cell(dialog, 1, code, Qt::ToolTipRole), QString());
+        QCOMPARE(cell(dialog, 1, code, Qt::BackgroundRole), QString());
+    }
+    // Verdicts per standard, readable without colour, with the reason and the gain as tooltip.
+    const Verdict loud_ebu = judge_standard(dialog.results()[0], *find_standard("EBU R128"));
+    QCOMPARE(cell(dialog, 0, "EBU"), QStringLiteral("FAIL"));
+    QCOMPARE(cell(dialog, 0, "EBU", Qt::BackgroundRole), QStringLiteral("#3a1a1a"));
+    QCOMPARE(cell(dialog, 0, "EBU", Qt::ToolTipRole), verdict_tooltip(loud_ebu));
+    QVERIFY2(cell(dialog, 0, "EBU", Qt::ToolTipRole).startsWith("integrated ") &&
+                 cell(dialog, 0, "EBU", Qt::ToolTipRole).contains(" LUFS above −22.0; gain −") &&
+                 cell(dialog, 0, "EBU", Qt::ToolTipRole).contains(" dB, true peak after "),
+             qPrintable(cell(dialog, 0, "EBU", Qt::ToolTipRole)));
+    // The quiet tone passes YouTube (no lower bound) and shows the gain up to its -14 LUFS.
+    QCOMPARE(cell(dialog, 2, "YT"), QStringLiteral("PASS"));
+    QCOMPARE(cell(dialog, 2, "YT", Qt::BackgroundRole), QStringLiteral("#1a3a1a"));
+    QCOMPARE(cell(dialog, 2, "YT", Qt::ForegroundRole), QStringLiteral("#55cc66"));
+    QVERIFY2(cell(dialog, 2, "YT", Qt::ToolTipRole).startsWith("gain +"),
+             qPrintable(cell(dialog, 2, "YT", Qt::ToolTipRole)));
+    // No speech in a tone: Netflix cannot be judged, and says why.
+    QCOMPARE(cell(dialog, 2, "NFLX"), QStringLiteral("?"));
+    QCOMPARE(cell(dialog, 2, "NFLX", Qt::ForegroundRole), QStringLiteral("#888888"));
+    QCOMPARE(cell(dialog, 2, "NFLX", Qt::BackgroundRole), QString());
+    QCOMPARE(cell(dialog, 2, "NFLX", Qt::AccessibleTextRole), QStringLiteral("undetermined"));
+    QCOMPARE(cell(dialog, 2, "NFLX", Qt::ToolTipRole), QStringLiteral("no speech detected"));
+    QCOMPARE(header_tip(dialog, "EBU"),
+             QStringLiteral("EBU R128: −24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU"));
+    QCOMPARE(header_tip(dialog, "TRLR"), QStringLiteral("Cinema Trailer: Leq(m) ≤ 85.0 dB"));
+
+    // The line under the table names the fixed limits the colours use.
+    QVERIFY(dialog.limits_label->isVisible());
+    QCOMPARE(dialog.limits_label->text(), colour_limits_text(dialog.columns()));
+    QVERIFY(dialog.limits_label->text().contains("LUFS I −24.0 to −22.0 LUFS"));
+
     QVERIFY(dialog.save_btn->isEnabled());
+    QVERIFY(dialog.csv_btn->isEnabled());
     QCOMPARE(dialog.session_name(), QStringLiteral("Reel 1"));
     dialog.close_btn->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
@@ -277,7 +369,9 @@ void ReportDialogsTest::report_without_optional_measurements() {
                                 make_analysis_opts({"EBU R128", "YouTube"}, 1));
     QVERIFY(wait_for_results(dialog));
     QCOMPARE(headers(dialog), (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "dBTP", "LRA",
-                                           "Dialnorm", "Clips"}));
+                                           "Max M", "Max S", "Dialnorm", "Clips", "EBU", "YT"}));
+    QVERIFY(!dialog.limits_label->text().contains("DG LUFS"));
+    QVERIFY(!dialog.limits_label->text().contains("Leq(m)"));
     QVERIFY(std::isnan(dialog.results()[0].dialog_lufs));
     QVERIFY(dialog.results()[0].dialog_info.empty());
     QVERIFY(std::isnan(dialog.results()[0].leqm));
@@ -298,8 +392,14 @@ void ReportDialogsTest::report_sizes_itself_to_the_table() {
     const int h = dialog.results_table->verticalHeader()->defaultSectionSize();
     QVERIFY(h >= static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForRow(2));
     const int table_h = std::min(header->height() + h * 3 + 4, 420);
-    QCOMPARE(dialog.width(), std::max(680, header->length() + 40));
-    QCOMPARE(dialog.height(), 160 + table_h + 20);
+    // Never wider than the screen: the table scrolls instead.
+    const int screen_w = dialog.screen()->availableGeometry().width() -
+                         (dialog.frameGeometry().width() - dialog.geometry().width());
+    QCOMPARE(dialog.width(), std::min(std::max(680, header->length() + 40), screen_w));
+    const int legend_h = dialog.limits_label->heightForWidth(dialog.width() - 32) + 10;
+    QCOMPARE(dialog.height(), 160 + table_h + 20 + legend_h);
+    QVERIFY(dialog.limits_label->height() >=
+            dialog.limits_label->heightForWidth(dialog.limits_label->width()));
     // Columns fit their contents: no clip name is cut.
     QVERIFY(header->sectionSize(0) >=
             static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForColumn(0));
@@ -411,6 +511,7 @@ void ReportDialogsTest::worker_failure_is_shown_and_nothing_can_be_saved() {
     QVERIFY(log_has("ERROR", "Loudness analysis failed: The measuring pool could not start."));
     QVERIFY(failing.results_table->isHidden());
     QVERIFY(!failing.save_btn->isEnabled());
+    QVERIFY(!failing.csv_btn->isEnabled());
     failing.reject();
 }
 
@@ -448,6 +549,166 @@ void ReportDialogsTest::float_file_and_silent_channel_read_plainly() {
         QVERIFY(r.ch_peaks_db[0] > -10.0);  // the tone
         QCOMPARE(peak_text(r.ch_peaks_db[1]), std::string("\u2212inf"));
     }
+    dialog.reject();
+}
+
+// A custom spec ticked for the analysis gets its own verdict column, judged by its own limits.
+void ReportDialogsTest::verdict_columns_of_a_custom_spec() {
+    StandardSpec web;
+    web.lufs = LufsRange{-18.0, -14.0};
+    web.max_short_term = -10.0;
+    set_custom_standards({DeliveryStandard{"Web Promo", "Web promo", "WEB", web, true}});
+    QList<LoudnessResult> results = {measured("Fits", -16.0), measured("Too quiet", -23.0),
+                                     measured("Too hot", -16.0)};
+    results[0].max_short_term = -12.0;
+    results[1].max_short_term = -20.0;
+    results[2].max_short_term = -8.5;
+    LoudnessReportDialog dialog({}, "S", std::nullopt, make_analysis_opts({"EBU R128", "Web Promo"}, 1));
+    set_custom_standards({});  // the dialog keeps the specs it was opened with
+    show_results(dialog, results);
+    QCOMPARE(headers(dialog).mid(headers(dialog).size() - 4),
+             (QStringList{"Dialnorm", "Clips", "EBU", "WEB"}));
+    QCOMPARE(header_tip(dialog, "WEB"), QStringLiteral("Web promo: −18.0 to −14.0 LUFS, max S ≤ −10.0 LUFS"));
+    QCOMPARE(cell(dialog, 0, "WEB"), QStringLiteral("PASS"));
+    QCOMPARE(cell(dialog, 0, "WEB", Qt::ToolTipRole),
+             QStringLiteral("gain 0.0 dB, true peak after −4.0 dBTP"));
+    QCOMPARE(cell(dialog, 1, "WEB"), QStringLiteral("FAIL"));
+    QCOMPARE(cell(dialog, 1, "WEB", Qt::ToolTipRole),
+             QStringLiteral("integrated −23.0 LUFS below −18.0; gain +7.0 dB, true peak after −4.0 dBTP"));
+    QCOMPARE(cell(dialog, 2, "WEB"), QStringLiteral("FAIL"));
+    QCOMPARE(cell(dialog, 2, "WEB", Qt::ToolTipRole),
+             QStringLiteral("max short-term −8.5 LUFS above −10.0; gain 0.0 dB, true peak after −4.0 dBTP"));
+    QCOMPARE(cell(dialog, 2, "Max S"), QStringLiteral("-8.5"));
+    QCOMPARE(cell(dialog, 0, "EBU"), QStringLiteral("FAIL"));
+    dialog.reject();
+}
+
+// Two analysed clips, one too loud: the button's file holds them in table order with their
+// verdicts, and is the writer's file for the dialog's results.
+void ReportDialogsTest::export_csv_writes_the_analysed_clips() {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const std::string loud = write_clip("Loud.wav", test::tone(4.0, -6.0, 2));
+    const std::string fine = write_clip("Fine.wav", test::tone(4.0, -22.2, 2));
+    LoudnessReportDialog dialog({{"Promo_Loud", "Mx", {loud}, 0}, {"Promo_Fine", "Mx", {fine}, 0}}, "Reel 1",
+                                std::nullopt, make_analysis_opts({"EBU R128", "YouTube"}, 2));
+    dialog.show();
+    QVERIFY(wait_for_results(dialog));
+    QCOMPARE(dialog.csv_btn->text(), QStringLiteral("Export CSV…"));
+    QCOMPARE(test::accessible_name(dialog.csv_btn), QStringLiteral("Export CSV…"));
+    QTemporaryDir dir;
+    // The dialog opens in the user's documents, not in the working folder.
+    QTemporaryDir home;
+    QVERIFY(QDir(home.path()).mkdir("Documents"));
+    test::ScopedEnv home_env("HOME", home.path().toUtf8());
+    test::ScopedEnv xdg_env("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
+    QString proposed, opened_in;
+    test::ModalDriver driver({[&](QWidget* w) {
+        auto* chooser = qobject_cast<QFileDialog*>(w);
+        QVERIFY(chooser);
+        proposed = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        opened_in = chooser->directory().absolutePath();
+        test::file_step(dir.filePath("levels"), QStringLiteral("Export CSV"))(w);
+    }});
+    dialog.csv_btn->click();
+    QVERIFY(driver.done());
+    QCOMPARE(opened_in, home.filePath("Documents"));
+    QCOMPARE(proposed, proposed_csv_name("Reel 1", QDate::currentDate()));
+    QCOMPARE(proposed, "Reel 1 Loudness Report " + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
+    const std::string written = read_file(dir.filePath("levels.csv"));
+    QCOMPARE(written, loudness_csv(dialog.results(), dialog.standards()));
+    const auto records = test::read_csv(written);
+    QVERIFY(records && records->size() == 3);
+    QCOMPARE((*records)[0].back(), std::string("YT_gain_db"));
+    QCOMPARE((*records)[1][0], std::string("Promo_Loud"));
+    QCOMPARE((*records)[1][17], std::string("fail"));  // EBU
+    QCOMPARE((*records)[2][0], std::string("Promo_Fine"));
+    QCOMPARE((*records)[2][17], std::string("pass"));
+    QCOMPARE((*records)[2][7], QString::number(dialog.results()[1].lufs, 'f', 2).toStdString());
+    QVERIFY(log_has("INFO", "Loudness CSV written: " + dir.filePath("levels.csv")));
+    QVERIFY(dialog.isVisible());
+    dialog.reject();
+}
+
+void ReportDialogsTest::export_csv_name_and_replacing_data() {
+    QTest::addColumn<QString>("typed");  // empty: the file dialog is cancelled
+    QTest::addColumn<bool>("existing");  // a levels.csv is there before
+    QTest::addColumn<int>("answer");     // to the replace question, or 0 when none is expected
+    QTest::addColumn<QString>("want");   // the file written, empty for none
+    QTest::newRow("levels becomes levels.csv") << "levels" << false << 0 << "levels.csv";
+    QTest::newRow("LEVELS.CSV stays") << "LEVELS.CSV" << false << 0 << "LEVELS.CSV";
+    QTest::newRow("levels over an existing levels.csv, replaced")
+        << "levels" << true << int(QMessageBox::Yes) << "levels.csv";
+    QTest::newRow("levels over an existing levels.csv, kept")
+        << "levels" << true << int(QMessageBox::No) << "";
+    QTest::newRow("file dialog cancelled") << "" << false << 0 << "";
+}
+
+void ReportDialogsTest::export_csv_name_and_replacing() {
+    QFETCH(QString, typed);
+    QFETCH(bool, existing);
+    QFETCH(int, answer);
+    QFETCH(QString, want);
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTemporaryDir dir;
+    if (existing) {
+        QFile before(dir.filePath("levels.csv"));
+        QVERIFY(before.open(QIODevice::WriteOnly));
+        before.write("the earlier export");
+    }
+    LoudnessReportDialog dialog({}, "Reel 2", std::nullopt, make_analysis_opts({"EBU R128"}, 1));
+    show_results(dialog, {measured("A", -23.0), measured("=B", -30.0)});
+    std::deque<test::ModalDriver::Step> steps = {
+        test::file_step(typed.isEmpty() ? QString() : dir.filePath(typed))};
+    QString box_title, box_text;
+    if (answer) steps.push_back(test::box_step(QMessageBox::StandardButton(answer), &box_title, &box_text));
+    test::ModalDriver driver(std::move(steps));
+    dialog.csv_btn->click();
+    QVERIFY(driver.done());
+    if (answer) {
+        QCOMPARE(box_title, QStringLiteral("Export CSV"));
+        QCOMPARE(box_text, QStringLiteral("\"levels.csv\" already exists.\nDo you want to replace it?"));
+    }
+    const QStringList files = QDir(dir.path()).entryList(QDir::Files);
+    if (want.isEmpty()) {
+        QCOMPARE(files, existing ? QStringList{"levels.csv"} : QStringList());
+        if (existing) QCOMPARE(read_file(dir.filePath("levels.csv")), std::string("the earlier export"));
+    } else {
+        QCOMPARE(files, QStringList{want});
+        QCOMPARE(read_file(dir.filePath(want)), loudness_csv(dialog.results(), dialog.standards()));
+    }
+    QVERIFY(dialog.isVisible());
+    dialog.reject();
+}
+
+// A file that cannot be written: the "CSV Error" box with the reason and the log line, as for a
+// PDF; the dialog keeps its results and the user can try again.
+void ReportDialogsTest::export_csv_failure_is_shown_and_logged() {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("not a folder"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    LoudnessReportDialog dialog({}, "S", std::nullopt, make_analysis_opts({"EBU R128"}, 1));
+    show_results(dialog, {measured("A", -23.0)});
+    QString title, text;
+    {
+        test::ModalDriver driver({test::file_step(dir.filePath("not a folder/levels.csv")),
+                                  test::box_step(QMessageBox::Ok, &title, &text)});
+        dialog.csv_btn->click();
+        QVERIFY(driver.done());
+    }
+    QCOMPARE(title, QStringLiteral("CSV Error"));
+    QVERIFY(!text.isEmpty());
+    QVERIFY(log_has("ERROR", "CSV export failed: " + text));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.results().size(), 1);
+    QVERIFY(dialog.csv_btn->isEnabled());
+
+    // Tried again with a good name, it is written.
+    test::ModalDriver again({test::file_step(dir.filePath("levels.csv"))});
+    dialog.csv_btn->click();
+    QVERIFY(again.done());
+    QCOMPARE(read_file(dir.filePath("levels.csv")), loudness_csv(dialog.results(), dialog.standards()));
     dialog.reject();
 }
 

@@ -172,7 +172,9 @@ void ReportWorkflowTest::demo_session_from_the_window() {
     QCOMPARE(shown.bar_value, shown.bar_max);
     QCOMPARE(shown.session_name, QStringLiteral("Velmor Demo"));
     QVERIFY(shown.meta.has_value());
-    QCOMPARE(shown.headers.size(), 11);
+    // The fixed columns, then a verdict column per ticked standard.
+    QCOMPARE(shown.headers.size(), 13 + 7);
+    QCOMPARE(shown.headers.mid(13), (QStringList{"EBU", "NFLX", "AMZN", "USB", "YT", "THEA", "TRLR"}));
 
     bool saw_surround = false;
     for (std::size_t r = 0; r < shown.rows.size(); ++r) {
@@ -224,6 +226,9 @@ void ReportWorkflowTest::optional_measurements_follow_the_ticks() {
     QCOMPARE(shown.rows.size(), std::size_t(2));
     QCOMPARE(shown.headers.contains("DG LUFS"), dg_column);
     QCOMPARE(shown.headers.contains("Leq(m)"), leqm_column);
+    for (const QString& key : untick)
+        QVERIFY(!shown.headers.contains(QString::fromStdString(_standard_short_code(key.toStdString()))));
+    QVERIFY(shown.headers.contains("EBU"));
     for (const LoudnessResult& r : shown.results) {
         QVERIFY(!r.is_error());
         // Without a gated standard the speech detection does not run at all.

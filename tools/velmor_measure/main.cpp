@@ -3,17 +3,19 @@
 // output as JSON Lines (--json) or a table, progress and problems to standard error.
 //
 //   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet]
-//                  [--pdf REPORT.pdf [--session-name TEXT]] [--] FILE...
+//                  [--pdf REPORT.pdf [--session-name TEXT]] [--csv RESULTS.csv] [--] FILE...
 //
 // --pdf also writes the PDF loudness report of the measured clips, with the report settings of
-// the application-support folder (report_settings.json) when there are any. The custom delivery
-// specs of that folder's delivery_specs.json are judged and chosen like the built-ins.
+// the application-support folder (report_settings.json) when there are any. --csv also writes the
+// values and verdicts as CSV, the same file as the report dialog's "Export CSV…". The custom
+// delivery specs of that folder's delivery_specs.json are judged and chosen like the built-ins.
 //
 // File names are used as the bytes the system passed, so a name that is not valid UTF-8 is found
 // like any other; one that starts with "-" goes after "--".
 //
 // Exit status: 0 every clip measured, 1 some clip could not be measured, 2 usage error, 3 the
 // measurement itself failed, 4 the PDF report could not be written, 130 interrupted.
+// 5: the CSV could not be written (the PDF, when asked for, is written all the same).
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -32,7 +34,9 @@
 #include "velmor/loudness/delivery_specs_file.h"
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/loudness_worker.h"
+#include "velmor/report/loudness_csv.h"
 #include "velmor/report/render/report_pdf.h"
+#include "velmor/report/report_table.h"
 
 namespace {
 
@@ -146,7 +150,13 @@ int main(int argc, char** argv) {
         QStringLiteral("The name under the report's title (default: the PDF's "
                        "file name without its extension)."),
         QStringLiteral("text"));
+    const QCommandLineOption csv_opt(
+        QStringLiteral("csv"),
+        QStringLiteral(
+            "Also write the measured values and each standard's verdict and gain to this CSV file."),
+        QStringLiteral("file"));
     parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt, pdf_opt, session_opt});
+    parser.addOption(csv_opt);
     // parse() rather than process(): a usage error exits with 2, not process()'s 1.
     if (!parser.parse(QCoreApplication::arguments())) {
         say(parser.errorText() +
@@ -156,7 +166,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(help_opt)) parser.showHelp(0);
 
     const std::vector<std::string> files = native_file_arguments(
-        argc, argv, standards_opt.names() + jobs_opt.names() + pdf_opt.names() + session_opt.names());
+        argc, argv,
+        standards_opt.names() + jobs_opt.names() + pdf_opt.names() + session_opt.names() + csv_opt.names());
     if (files.empty()) {
         say(QStringLiteral("no audio files given (see --help)"));
         return 2;
@@ -192,6 +203,12 @@ int main(int argc, char** argv) {
     const QString pdf_path = parser.value(pdf_opt);
     if (parser.isSet(pdf_opt) && pdf_path.isEmpty()) {
         say(QStringLiteral("--pdf needs a file name"));
+        return 2;
+    }
+
+    const QString csv_path = parser.value(csv_opt);
+    if (parser.isSet(csv_opt) && csv_path.isEmpty()) {
+        say(QStringLiteral("--csv needs a file name"));
         return 2;
     }
 
@@ -249,6 +266,17 @@ int main(int argc, char** argv) {
                 } catch (const std::exception& e) {
                     say(QStringLiteral("PDF report failed: ") + QString::fromUtf8(e.what()));
                     status = 4;
+                }
+            }
+            if (status != 130 && !csv_path.isEmpty()) {
+                // The standards in their display order, as the report dialog's table and CSV list them.
+                const velmor::Json chosen = {{"enabled_standards", standards}};
+                try {
+                    velmor::write_loudness_csv(csv_path, results, velmor::verdict_standards(chosen));
+                    if (!quiet) say(QStringLiteral("CSV written to ") + csv_path);
+                } catch (const std::exception& e) {
+                    say(QStringLiteral("CSV export failed: ") + QString::fromUtf8(e.what()));
+                    if (status == 0) status = 5;
                 }
             }
             int failed = 0;

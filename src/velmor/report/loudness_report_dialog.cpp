@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
@@ -46,7 +47,8 @@ LoudnessReportDialog::LoudnessReportDialog(ClipFileMap clip_file_map, QString se
       _session_meta(std::move(session_meta)),
       _analysis_opts(analysis_opts && analysis_opts->is_object() ? std::move(*analysis_opts)
                                                                  : Json::object()),
-      _columns(active_columns(_analysis_opts)) {
+      _standards(verdict_standards(_analysis_opts)),
+      _columns(active_columns(_analysis_opts, _standards)) {
     _build_ui(int(clip_file_map.size()));
     _start_worker(std::move(clip_file_map));
 }
@@ -82,7 +84,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
                        "QProgressBar::chunk { background: #2a6a9a; border-radius: 3px; }"));
     layout->addWidget(progress_bar);
 
-    _model = new ReportTableModel(_columns, this);
+    _model = new ReportTableModel(_columns, _standards, this);
     results_table = new QTableView(this);
     results_table->setModel(_model);
     results_table->setAccessibleName(QStringLiteral("Loudness results"));
@@ -97,8 +99,25 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
     results_table->hide();
     layout->addWidget(results_table);
 
+    // A label that shows a text keeps it as its accessible name.
+    limits_label = new QLabel(colour_limits_text(_columns), this);
+    limits_label->setWordWrap(true);
+    limits_label->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
+    limits_label->hide();
+    layout->addWidget(limits_label);
+
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
+    csv_btn = new QPushButton(QStringLiteral("Export CSV…"), this);
+    csv_btn->setAccessibleName(csv_btn->text());
+    csv_btn->setAutoDefault(false);
+    csv_btn->setEnabled(false);
+    csv_btn->setStyleSheet(
+        QStringLiteral("QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px;"
+                       " padding: 6px 18px; font-size: 12px; }"
+                       "QPushButton:disabled { background: #2a2a2a; color: #555; }"
+                       "QPushButton:hover:enabled { background: #444; }"));
+    connect(csv_btn, &QPushButton::clicked, this, &LoudnessReportDialog::_export_csv);
     save_btn = new QPushButton(QStringLiteral("Save PDF Report…"), this);
     save_btn->setAccessibleName(save_btn->text());
     save_btn->setAutoDefault(false);
@@ -116,6 +135,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
         QStringLiteral("QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px;"
                        " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }"));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(csv_btn);
     buttons->addWidget(save_btn);
     buttons->addWidget(close_btn);
     layout->addLayout(buttons);
@@ -190,13 +210,17 @@ void LoudnessReportDialog::_on_finished(const QList<LoudnessResult>& results) {
     _model->set_results(_results);
     _size_columns();
     results_table->show();
+    limits_label->setVisible(!limits_label->text().isEmpty());
+    csv_btn->setEnabled(true);
     save_btn->setEnabled(true);
     _fit_to_table();
 }
 
 // The view measures at most its first rows (resizeContentsPrecision) by asking the style for each
 // cell, which is slow; beyond them the widest text of each column is found with the font's
-// metrics alone and only that cell is measured, so a long clip name far down is not cut.
+// metrics alone and only that cell is measured, so a long clip name far down is not cut. A verdict
+// cell holds one of a few fixed words: its column is made wide enough for the widest of them
+// without reading (and judging) every row.
 void LoudnessReportDialog::_size_columns() {
     results_table->ensurePolished();
     results_table->resizeColumnsToContents();
@@ -206,7 +230,25 @@ void LoudnessReportDialog::_size_columns() {
     if (measured <= 0 || count <= measured) return;
     const QFontMetrics metrics(results_table->font());
     QHeaderView* header = results_table->horizontalHeader();
+    const int grid = results_table->showGrid() ? 1 : 0;
+    int verdict_width = 0;
+    for (const VerdictOutcome outcome :
+         {VerdictOutcome::Pass, VerdictOutcome::Fail, VerdictOutcome::Undetermined}) {
+        Verdict v;
+        v.outcome = outcome;
+        verdict_width = std::max(verdict_width, metrics.horizontalAdvance(verdict_text(v)));
+    }
+    verdict_width = std::max(verdict_width, metrics.horizontalAdvance(QStringLiteral("—")));
     for (int c = 0; c < _model->columnCount(); ++c) {
+        if (_columns[std::size_t(c)].column == ReportColumn::Verdict) {
+            // The first row's cell gives the padding around its text.
+            const QModelIndex first = _model->index(0, c);
+            const int padding = results_table->sizeHintForIndex(first).width() -
+                                metrics.horizontalAdvance(_model->data(first).toString());
+            const int wanted = padding + verdict_width + grid;
+            if (wanted > header->sectionSize(c)) header->resizeSection(c, wanted);
+            continue;
+        }
         int widest_row = measured;
         int widest = -1;
         for (int r = measured; r < count; ++r) {
@@ -216,14 +258,14 @@ void LoudnessReportDialog::_size_columns() {
                 widest_row = r;
             }
         }
-        const int wanted = results_table->sizeHintForIndex(_model->index(widest_row, c)).width() +
-                           (results_table->showGrid() ? 1 : 0);
+        const int wanted = results_table->sizeHintForIndex(_model->index(widest_row, c)).width() + grid;
         if (wanted > header->sectionSize(c)) header->resizeSection(c, wanted);
     }
 }
 
 // Rows hold one line each in one font, so one row's content height serves them all: sizing each
-// of tens of thousands of rows would cost seconds.
+// of tens of thousands of rows would cost seconds. With many standards ticked the table is wider
+// than a laptop's screen: the dialog then takes the screen's width and the table scrolls.
 void LoudnessReportDialog::_fit_to_table() {
     QHeaderView* rows = results_table->verticalHeader();
     if (_model->rowCount() > 0)
@@ -233,7 +275,18 @@ void LoudnessReportDialog::_fit_to_table() {
     const int H = std::max(header->height(), header->sizeHint().height());
     const int table_h = std::min(H + h * _model->rowCount() + 4, 420);
     const int table_w = header->length() + 40;
-    resize(std::max(680, table_w), 160 + table_h + 20);
+    int width = std::max(680, table_w);
+    if (const QScreen* shown_on = screen()) {
+        const int frame = frameGeometry().width() - geometry().width();
+        width = std::min(width, shown_on->availableGeometry().width() - frame);
+    }
+    int legend_h = 0;
+    if (limits_label->isVisible()) {
+        const QMargins margins = layout()->contentsMargins();
+        legend_h =
+            limits_label->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
+    }
+    resize(width, 160 + table_h + 20 + legend_h);
 }
 
 }  // namespace velmor

@@ -1,9 +1,11 @@
 // LoudnessReportDialog: the window in which one loudness analysis runs and is shown. The analysis
 // starts on a worker thread as soon as the dialog is made; a progress bar follows it, then a
-// table with one row per clip whose key values are coloured against the house limits, and
-// "Save PDF Report…" writes the report. Closing the dialog in any way cancels the analysis: the
-// running ffmpeg processes are killed and the measuring threads stop at their next block. A worker
-// that is still busy after the wait is left to end by itself; nothing it sends reaches the dialog.
+// table with one row per clip whose key values are coloured against the house limits (a line
+// under it names them) and with one verdict column per standard judged. "Export CSV…" writes the
+// values and verdicts as CSV and "Save PDF Report…" writes the report. Closing the dialog in any
+// way cancels the analysis: the running ffmpeg processes are killed and the measuring threads stop
+// at their next block. A worker that is still busy after the wait is left to end by itself;
+// nothing it sends reaches the dialog.
 #pragma once
 
 #include <QDialog>
@@ -47,6 +49,8 @@ public:
     const std::optional<SessionHeader>& session_meta() const { return _session_meta; }
     const Json& analysis_opts() const { return _analysis_opts; }
     const std::vector<ColumnDef>& columns() const { return _columns; }
+    // The standards of the verdict columns and the CSV, as they were when the dialog was made.
+    const std::vector<DeliveryStandard>& standards() const { return _standards; }
     // True while the worker thread runs (it idles after the analysis until the dialog closes).
     bool worker_running() const { return _thread.running(); }
 
@@ -64,6 +68,8 @@ public:
     QLabel* status_label = nullptr;
     QProgressBar* progress_bar = nullptr;
     QTableView* results_table = nullptr;
+    QLabel* limits_label = nullptr;  // the fixed limits of the table's colours
+    QPushButton* csv_btn = nullptr;
     QPushButton* save_btn = nullptr;
     QPushButton* close_btn = nullptr;
 
@@ -76,12 +82,15 @@ private:
 
     // "Save PDF Report…": report settings, file name, the PDF itself.
     void _save_pdf();
+    // "Export CSV…": file name, then the CSV of the results.
+    void _export_csv();
 
     // What the analysis was run with, as the PDF report reads it.
     QString _session_name;
     std::optional<SessionHeader> _session_meta;
     Json _analysis_opts;
     QList<LoudnessResult> _results;
+    std::vector<DeliveryStandard> _standards;
     std::vector<ColumnDef> _columns;
 
     ReportTableModel* _model = nullptr;

@@ -2,6 +2,7 @@
 #include "velmor/report/report_table.h"
 
 #include <QList>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -30,6 +31,20 @@ QString format_text(const LoudnessResult& r) {
 
 bool in_range(double value, double low, double high) { return value >= low && value <= high; }
 
+// The fixed limits the table colours by (inclusive), named in the line under the table.
+constexpr double LUFS_LOW = -24.0, LUFS_HIGH = -22.0;        // EBU R128's range
+constexpr double DG_LUFS_LOW = -29.0, DG_LUFS_HIGH = -25.0;  // the streaming services' dialogue range
+constexpr double TRUE_PEAK_MAX = -1.0;                       // dBTP
+constexpr double LEQM_MAX = 85.0;                            // dB, the cinema trailer limit
+
+QString minus_text(double value) { return QString::fromStdString(signed_text(value, 1)); }
+
+bool enabled(const Json& list, const std::string& key) {
+    for (const Json& item : list)
+        if (item.is_string() && item.get_ref<const std::string&>() == key) return true;
+    return false;
+}
+
 Judgement judge(bool pass) { return pass ? Judgement::Pass : Judgement::Fail; }
 
 bool opt_flag(const Json& opts, const char* key) {
@@ -41,15 +56,38 @@ bool opt_flag(const Json& opts, const char* key) {
 }  // namespace
 
 const std::vector<ColumnDef> COLS = {
-    {ReportColumn::Clip, "Clip", false},    {ReportColumn::Track, "Track", false},
-    {ReportColumn::Dur, "Dur", true},       {ReportColumn::Format, "SR / Bit / Ch", true},
-    {ReportColumn::Lufs, "LUFS I", true},   {ReportColumn::DialogLufs, "DG LUFS", true},
-    {ReportColumn::TruePeak, "dBTP", true}, {ReportColumn::Lra, "LRA", true},
-    {ReportColumn::Leqm, "Leq(m)", true},   {ReportColumn::Dialnorm, "Dialnorm", true},
+    {ReportColumn::Clip, "Clip", false},
+    {ReportColumn::Track, "Track", false},
+    {ReportColumn::Dur, "Dur", true},
+    {ReportColumn::Format, "SR / Bit / Ch", true},
+    {ReportColumn::Lufs, "LUFS I", true},
+    {ReportColumn::DialogLufs, "DG LUFS", true},
+    {ReportColumn::TruePeak, "dBTP", true},
+    {ReportColumn::Lra, "LRA", true},
+    {ReportColumn::MaxMomentary, "Max M", true},
+    {ReportColumn::MaxShortTerm, "Max S", true},
+    {ReportColumn::Leqm, "Leq(m)", true},
+    {ReportColumn::Dialnorm, "Dialnorm", true},
     {ReportColumn::Clips, "Clips", true},
 };
 
-std::vector<ColumnDef> active_columns(const Json& analysis_opts) {
+std::vector<DeliveryStandard> verdict_standards(const Json& analysis_opts) {
+    std::vector<DeliveryStandard> all = delivery_standards();
+    // A column heading and a CSV column name are never blank.
+    for (DeliveryStandard& standard : all) {
+        if (standard.code.empty()) standard.code = _standard_short_code(standard.key);
+        if (standard.label.empty()) standard.label = standard.key;
+    }
+    const auto it = analysis_opts.is_object() ? analysis_opts.find("enabled_standards") : analysis_opts.end();
+    if (!analysis_opts.is_object() || it == analysis_opts.end() || !it->is_array() || it->empty()) return all;
+    std::vector<DeliveryStandard> chosen;
+    for (DeliveryStandard& standard : all)
+        if (enabled(*it, standard.key)) chosen.push_back(std::move(standard));
+    return chosen;
+}
+
+std::vector<ColumnDef> active_columns(const Json& analysis_opts,
+                                      const std::vector<DeliveryStandard>& standards) {
     const bool run_di = opt_flag(analysis_opts, "run_di");
     const bool run_leqm = opt_flag(analysis_opts, "run_leqm");
     std::vector<ColumnDef> columns;
@@ -58,6 +96,8 @@ std::vector<ColumnDef> active_columns(const Json& analysis_opts) {
         if (def.column == ReportColumn::Leqm && !run_leqm) continue;
         columns.push_back(def);
     }
+    for (std::size_t i = 0; i < standards.size(); ++i)
+        columns.push_back({ReportColumn::Verdict, standards[i].code, true, int(i)});
     return columns;
 }
 
@@ -84,6 +124,10 @@ QString cell_text(const LoudnessResult& r, ReportColumn column) {
             return one_decimal(r.true_peak);
         case ReportColumn::Lra:
             return one_decimal(r.lra);
+        case ReportColumn::MaxMomentary:
+            return one_decimal(r.max_momentary);
+        case ReportColumn::MaxShortTerm:
+            return one_decimal(r.max_short_term);
         case ReportColumn::Leqm:
             return one_decimal(r.leqm);
         case ReportColumn::Dialnorm:
@@ -101,13 +145,14 @@ Judgement cell_judgement(const LoudnessResult& r, ReportColumn column) {
     const auto measured = [](double value) { return std::isfinite(value); };
     switch (column) {
         case ReportColumn::Lufs:
-            return measured(r.lufs) ? judge(in_range(r.lufs, -24.0, -22.0)) : Judgement::None;
+            return measured(r.lufs) ? judge(in_range(r.lufs, LUFS_LOW, LUFS_HIGH)) : Judgement::None;
         case ReportColumn::DialogLufs:
-            return measured(r.dialog_lufs) ? judge(in_range(r.dialog_lufs, -29.0, -25.0)) : Judgement::None;
+            return measured(r.dialog_lufs) ? judge(in_range(r.dialog_lufs, DG_LUFS_LOW, DG_LUFS_HIGH))
+                                           : Judgement::None;
         case ReportColumn::TruePeak:
-            return measured(r.true_peak) ? judge(r.true_peak <= -1.0) : Judgement::None;
+            return measured(r.true_peak) ? judge(r.true_peak <= TRUE_PEAK_MAX) : Judgement::None;
         case ReportColumn::Leqm:
-            return measured(r.leqm) ? judge(r.leqm <= 85.0) : Judgement::None;
+            return measured(r.leqm) ? judge(r.leqm <= LEQM_MAX) : Judgement::None;
         case ReportColumn::Clips:
             return r.clip_count > 0 ? Judgement::Fail : Judgement::None;
         default:
@@ -118,6 +163,77 @@ Judgement cell_judgement(const LoudnessResult& r, ReportColumn column) {
 QString cell_tooltip(const LoudnessResult& r, ReportColumn column) {
     if (column != ReportColumn::DialogLufs || r.dialog_info.empty()) return {};
     return QString::fromStdString(r.dialog_info);
+}
+
+QString verdict_text(const Verdict& verdict) {
+    switch (verdict.outcome) {
+        case VerdictOutcome::Pass:
+            return QStringLiteral("PASS");
+        case VerdictOutcome::Fail:
+            return QStringLiteral("FAIL");
+        case VerdictOutcome::Undetermined:
+            break;
+    }
+    return QStringLiteral("?");
+}
+
+Judgement verdict_judgement(const Verdict& verdict) {
+    switch (verdict.outcome) {
+        case VerdictOutcome::Pass:
+            return Judgement::Pass;
+        case VerdictOutcome::Fail:
+            return Judgement::Fail;
+        case VerdictOutcome::Undetermined:
+            break;
+    }
+    return Judgement::Open;
+}
+
+QString verdict_tooltip(const Verdict& verdict) {
+    QStringList parts;
+    if (!verdict.reason.empty()) parts << QString::fromStdString(verdict.reason);
+    if (verdict.gain_db) {
+        // A gain up reads "+1.6 dB", so the direction of the fader move is never in doubt.
+        const std::string gain = signed_text(*verdict.gain_db, 1);
+        QString text = QStringLiteral("gain ") + (*verdict.gain_db > 0 && gain != "0.0" ? "+" : "") +
+                       QString::fromStdString(gain) + QStringLiteral(" dB");
+        if (verdict.true_peak_after_gain)
+            text += QStringLiteral(", true peak after ") + minus_text(*verdict.true_peak_after_gain) +
+                    QStringLiteral(" dBTP");
+        parts << text;
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+QString verdict_header_tooltip(const DeliveryStandard& standard) {
+    const std::string limits = standard_limits_text(standard.spec);
+    return QString::fromStdString(standard.label + (limits.empty() ? "" : ": " + limits));
+}
+
+QString colour_limits_text(const std::vector<ColumnDef>& columns) {
+    const auto shown = [&](ReportColumn column) {
+        return std::any_of(columns.begin(), columns.end(),
+                           [&](const ColumnDef& d) { return d.column == column; });
+    };
+    const QString to = QStringLiteral(" to ");
+    QStringList parts;
+    if (shown(ReportColumn::Lufs))
+        parts << QStringLiteral("LUFS I ") + minus_text(LUFS_LOW) + to + minus_text(LUFS_HIGH) +
+                     QStringLiteral(" LUFS (EBU R128)");
+    if (shown(ReportColumn::DialogLufs))
+        parts << QStringLiteral("DG LUFS ") + minus_text(DG_LUFS_LOW) + to + minus_text(DG_LUFS_HIGH) +
+                     QStringLiteral(" LUFS (Netflix, Amazon)");
+    if (shown(ReportColumn::TruePeak)) parts << QStringLiteral("dBTP \u2264 ") + minus_text(TRUE_PEAK_MAX);
+    if (shown(ReportColumn::Leqm))
+        parts << QStringLiteral("Leq(m) \u2264 ") + minus_text(LEQM_MAX) +
+                     QStringLiteral(" dB (Cinema Trailer)");
+    if (shown(ReportColumn::Clips)) parts << QStringLiteral("Clips red above 0");
+    if (parts.isEmpty()) return {};
+    QString text = QStringLiteral("Green and red show fixed limits, whatever the standards ticked: ") +
+                   parts.join(QStringLiteral(" · ")) + QLatin1Char('.');
+    if (shown(ReportColumn::Verdict))
+        text += QStringLiteral(" Each standard's verdict is in its own column.");
+    return text;
 }
 
 QString completion_text(int results, int errors) {

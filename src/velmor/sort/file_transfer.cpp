@@ -393,20 +393,12 @@ const char* outcome_text(TransferRecord::Outcome outcome) {
 }
 
 std::string transfer_manifest_csv(const std::vector<TransferRecord>& records) {
-    auto field = [](const std::string& text) {
-        if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-        std::string quoted = "\"";
-        for (char c : text) {
-            if (c == '"') quoted += '"';
-            quoted += c;
-        }
-        return quoted + "\"";
-    };
+    using text::csv_field;
     std::string csv = "source,destination,size,xxh3,outcome,detail\r\n";
     for (const TransferRecord& r : records) {
-        csv += field(r.source) + ',' + field(r.destination) + ',' + std::to_string(r.size) + ',' +
+        csv += csv_field(r.source) + ',' + csv_field(r.destination) + ',' + std::to_string(r.size) + ',' +
                (r.checksum ? checksum_text(*r.checksum) : std::string()) + ',' + outcome_text(r.outcome) +
-               ',' + field(r.detail) + "\r\n";
+               ',' + csv_field(r.detail) + "\r\n";
     }
     return csv;
 }
