@@ -2,6 +2,11 @@
 // than at the font's own line height, so a 9 pt paragraph is 11.7 pt a line whatever font pango
 // falls back to for a glyph. Metrics are taken unhinted, as a PDF is drawn at any scale.
 //
+// Page footers ("Page 3 of 12") need the page count, which only the finished layout knows, and a
+// cairo PDF surface cannot go back to a page it has shown. They are therefore drawn afterwards
+// onto pages of their own, one per page of the report, and laid over the report's pages with
+// libqpdf while it rewrites the file anyway.
+//
 // cairo 1.16 leaves an entry for an object it never writes in the cross-reference table of a file
 // with links, and can write a page's /XObject key twice; readers cope, checkers warn. The finished
 // file is therefore read back with libqpdf and written out again, which keeps only the objects
@@ -18,6 +23,8 @@
 #include <cstring>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "common/error.h"
@@ -306,11 +313,95 @@ cairo_status_t append_to_bytes(void* closure, const unsigned char* data, unsigne
     return CAIRO_STATUS_SUCCESS;
 }
 
-QByteArray rewrite_with_qpdf(const QByteArray& raw) {
+PangoContext* unhinted_pango_context(cairo_t* cr) {
+    PangoContext* pango = pango_cairo_create_context(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango, options);
+    cairo_font_options_destroy(options);
+    return pango;
+}
+
+// A document of `pages` pages that hold only their footers.
+QByteArray draw_footer_pages(const PageGeometry& page, int pages, const PageFooter& footer) {
+    QByteArray raw;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
+    cairo_t* cr = cairo_create(surface);
+    PangoContext* pango = unhinted_pango_context(cr);
+    Canvas canvas{cr, pango};
+    std::string failure;
+    try {
+        for (int p = 1; p <= pages; ++p) {
+            Story story = footer(p, pages);
+            double y = page.height - page.margin_bottom + FOOTER_OFFSET;
+            for (auto& item : story) {
+                const double h = item->wrap(canvas, page.frame_width());
+                item->draw(canvas, page.margin_left, y);
+                y += h;
+            }
+            cairo_show_page(cr);
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    g_object_unref(pango);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (!failure.empty()) throw Error("the page footers could not be drawn: " + failure);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("the page footers could not be drawn: ") + cairo_status_to_string(status));
+    return raw;
+}
+
+// Lays page i of `overlay` over page i of `pdf`, on top of what is there. The page's own content
+// is wrapped in q/Q so a graphics state it leaves behind cannot move the overlay.
+void lay_over_pages(QPDF& pdf, QPDF& overlay) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    std::vector<QPDFPageObjectHelper> over = QPDFPageDocumentHelper(overlay).getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < over.size(); ++i) {
+        QPDFPageObjectHelper& page = pages[i];
+        QPDFObjectHandle form = pdf.copyForeignObject(over[i].getFormXObjectForPage());
+        QPDFObjectHandle resources = page.getAttribute("/Resources", true);
+        if (!resources.isDictionary()) {
+            resources = QPDFObjectHandle::newDictionary();
+            page.getObjectHandle().replaceKey("/Resources", resources);
+        }
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary()) {
+            xobjects = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+        } else if (xobjects.isIndirect()) {
+            xobjects = xobjects.shallowCopy();
+            resources.replaceKey("/XObject", xobjects);
+        }
+        int suffix = 0;
+        const std::string name = resources.getUniqueResourceName("/Fx", suffix);
+        xobjects.replaceKey(name, form);
+        const std::string place = page.placeFormXObject(form, name, page.getTrimBox().getArrayAsRectangle());
+        page.addPageContents(pdf.newStream("q\n"), true);
+        page.addPageContents(pdf.newStream("\nQ\n" + place + "\n"), false);
+    }
+}
+
+QByteArray rewrite_with_qpdf(const QByteArray& raw, const PageGeometry& page, const PageFooter& footer) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("report", raw.constData(), std::size_t(raw.size()));
+        // Kept until the file is written: the footers' streams are copied from it then.
+        QPDF footers;
+        QByteArray footer_bytes;
+        if (footer) {
+            const int pages = int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+            footer_bytes = draw_footer_pages(page, pages, footer);
+            footers.setSuppressWarnings(true);
+            footers.processMemoryFile("footers", footer_bytes.constData(), std::size_t(footer_bytes.size()));
+            lay_over_pages(pdf, footers);
+        }
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setStaticID(false);
@@ -400,21 +491,15 @@ private:
 
 }  // namespace
 
-QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title) {
+QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title,
+                      const PageFooter& footer) {
     QByteArray raw;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
     if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Velmor");
     cairo_t* cr = cairo_create(surface);
-
-    PangoContext* pango = pango_cairo_create_context(cr);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango, options);
-    cairo_font_options_destroy(options);
-
+    PangoContext* pango = unhinted_pango_context(cr);
     Canvas canvas{cr, pango};
     std::string failure;
     try {
@@ -430,7 +515,7 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     if (!failure.empty()) throw Error("The report could not be laid out: " + failure + ".");
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
-    return rewrite_with_qpdf(raw);
+    return rewrite_with_qpdf(raw, page, footer);
 }
 
 }  // namespace velmor::layout

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -199,9 +200,16 @@ struct PageGeometry {
     double frame_height() const { return height - margin_top - margin_bottom; }
 };
 
+// What stands at the foot of page `page` (1-based) of `pages`, known only once the whole story
+// has been laid out ("Page 3 of 12"). Drawn in the bottom margin, the frame's width wide, its top
+// FOOTER_OFFSET below the frame.
+using PageFooter = std::function<Story(int page, int pages)>;
+inline constexpr double FOOTER_OFFSET = 4 * MM;
+
 // Lays `story` out on pages and returns the PDF's bytes, rewritten so that its cross-reference
-// table holds only objects that exist. Throws velmor::Error when the document cannot be laid out
-// (a piece taller than a page) or written.
-QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {});
+// table holds only objects that exist; with a footer, each page then gets its own. Throws
+// velmor::Error when the document cannot be laid out (a piece taller than a page) or written.
+QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {},
+                      const PageFooter& footer = {});
 
 }  // namespace velmor::layout
