@@ -147,5 +147,58 @@ TEST(PageLayout, LinksReachNamedDestinationsOnLaterPages) {
     EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
 }
 
+// Footers know the page count: each page gets its own, in the bottom margin, over a page whose
+// content and links stay as they were.
+TEST(PageLayout, FootersKnowThePageCountAndStayInTheMargin) {
+    QTemporaryDir dir;
+    const PageGeometry page;
+    Story story;
+    story.push_back(std::make_unique<Paragraph>("to the end", TextStyle{}, "target"));
+    story.push_back(block("first", page.frame_height() * 0.9));
+    story.push_back(block("second", page.frame_height() * 0.9));
+    story.push_back(block("third", page.frame_height() * 0.5));
+    story.push_back(std::make_unique<Anchor>("target"));
+    story.push_back(std::make_unique<Paragraph>("the end", TextStyle{}));
+    TextStyle red;
+    red.color = Rgb::hex(0xff0000);
+    red.align = Align::Right;
+    const PageFooter footer = [&](int p, int pages) {
+        Story lines;
+        lines.push_back(
+            std::make_unique<Paragraph>("folio " + std::to_string(p) + "/" + std::to_string(pages), red));
+        return lines;
+    };
+    const QString path = save(render_pdf(story, page, "footers", footer), dir, "footers.pdf");
+    const test::PdfStructure pdf = test::pdf_structure(path);
+    ASSERT_EQ(pdf.pages, 3);
+    for (int p = 1; p <= pdf.pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = test::pdf_text(path, p);
+        EXPECT_TRUE(text.contains(QStringLiteral("folio %1/3").arg(p)));
+        EXPECT_EQ(text.count(QStringLiteral("folio")), 1);
+    }
+    EXPECT_TRUE(test::pdf_text(path, 2).contains("second"));
+    EXPECT_TRUE(test::pdf_text(path, 3).contains("the end"));
+    ASSERT_EQ(pdf.links.size(), 1u);
+    EXPECT_EQ(pdf.links[0].target_page, 2);
+    const test::QpdfCheck check = test::qpdf_check(path);
+    EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
+
+    // The red footer lies under the frame and inside the page, at its right edge.
+    const QImage image = test::pdf_page_image(path, 1, 72);
+    int top = image.height(), bottom = -1, right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qRed(px) > 200 && qGreen(px) < 100 && qBlue(px) < 100)
+                top = std::min(top, y), bottom = std::max(bottom, y), right = std::max(right, x);
+        }
+    ASSERT_GE(bottom, 0);
+    EXPECT_GE(top, page.height - page.margin_bottom);
+    EXPECT_LT(bottom, page.height - 5 * MM);
+    EXPECT_NEAR(right, page.width - page.margin_right, 2.0);
+}
+
 }  // namespace
 }  // namespace velmor::layout
