@@ -405,6 +405,11 @@ QByteArray rewrite_with_qpdf(const QByteArray& raw, const PageGeometry& page, co
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setStaticID(false);
+        // Streams are written as they are: cairo has compressed what is worth it, and compressing
+        // the footers' few bytes a page (a zlib state set up for each) would cost more than the
+        // rest of the rewrite.
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
         std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
