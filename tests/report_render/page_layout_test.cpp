@@ -200,5 +200,36 @@ TEST(PageLayout, FootersKnowThePageCountAndStayInTheMargin) {
     EXPECT_NEAR(right, page.width - page.margin_right, 2.0);
 }
 
+// A heading with a smallest size is set smaller to stay on one line in a narrow column, never
+// below that size; one that fits keeps its size.
+TEST(PageLayout, HeadingsShrinkToFitTheirColumn) {
+    QTemporaryDir dir;
+    TextStyle head{8, true, Rgb{}, Align::Left, 0};
+    head.break_words = false;
+    head.min_size = 5;
+    struct Case {
+        double width;
+        double min_drawn, max_drawn;  // the word's drawn width, points
+    };
+    // "DIALNORM" in 8 pt Helvetica-Bold is 43.1 pt wide.
+    const Case cases[] = {{60, 42, 44.5}, {30, 28, 30}, {10, 26, 29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto* para = new Paragraph("DIALNORM", head);
+        std::vector<std::vector<Cell>> rows(1);
+        rows[0].emplace_back();
+        rows[0][0].content.emplace_back(para);
+        rows[0][0].insets = Insets{0, 0, 0, 0};
+        Story story;
+        story.push_back(std::make_unique<Table>(std::vector<double>{c.width}, std::move(rows), TableStyle{}));
+        const QString path = save(render_pdf(story), dir, "shrink.pdf");
+        EXPECT_EQ(para->line_count(), 1);
+        const std::vector<test::PdfWord> words = test::pdf_words(path, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_GE(words[0].x_max - words[0].x_min, c.min_drawn);
+        EXPECT_LE(words[0].x_max - words[0].x_min, c.max_drawn);
+    }
+}
+
 }  // namespace
 }  // namespace velmor::layout

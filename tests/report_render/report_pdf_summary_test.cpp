@@ -4,8 +4,6 @@
 // each undetermined one, the project name, and custom specs treated like the built-ins.
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <array>
@@ -160,7 +158,9 @@ TEST_F(ReportPdfSummary, SummaryCountsEachStandardAndTheWhole) {
         {"passes beside an error", {0, 4}, "The measured clip passes every standard."},
         {"one fails", {0, 1, 0}, "1 of 3 clips fails at least one standard."},
         {"the one clip fails", {1}, "The clip fails at least one standard."},
-        {"the one measured clip is open", {4, 2}, "The measured clip is undetermined for at least one standard."},
+        {"the one measured clip is open",
+         {4, 2},
+         "The measured clip is undetermined for at least one standard."},
         {"open only", {0, 2, 3}, "No clip fails a standard; 2 of 3 clips are undetermined for at least one."},
         {"nothing measured", {4, 4}, "No clip could be measured."},
         {"no clips", {}, "No clips in this report."},
@@ -288,21 +288,12 @@ TEST_F(ReportPdfSummary, CustomSpecsAppearLikeBuiltIns) {
 // the table's right edge, by at least the cell's insets.
 TEST_F(ReportPdfSummary, DialnormHeadingFitsItsColumn) {
     const QString path = write({clip_of(kKinds[0], 0)});
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {"-bbox", "-f", "1", "-l", "1", path, "-"});
-    ASSERT_TRUE(p.waitForFinished(30000));
-    const QString html = QString::fromUtf8(p.readAll());
-    std::map<QString, std::pair<double, double>> words;  // first occurrence: xMin, xMax
-    static const QRegularExpression word(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"[\\d.]+\" xMax=\"([\\d.]+)\" yMax=\"[\\d.]+\">([^<]*)</word>"));
-    for (auto it = word.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        words.try_emplace(m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble());
-    }
+    std::map<QString, test::PdfWord> words;  // the first of each text: the matrix's header row
+    for (const test::PdfWord& w : test::pdf_words(path, 1)) words.try_emplace(w.text, w);
     ASSERT_TRUE(words.count("DIALNORM") && words.count("Leq(m)"));
     const double right_edge = 595.28 - 15 * 72 / 25.4;
-    EXPECT_GE(words["DIALNORM"].first - words["Leq(m)"].second, 6.0);
-    EXPECT_LE(words["DIALNORM"].second, right_edge - 3.0);
+    EXPECT_GE(words.at("DIALNORM").x_min - words.at("Leq(m)").x_max, 6.0);
+    EXPECT_LE(words.at("DIALNORM").x_max, right_edge - 3.0);
 }
 
 }  // namespace

@@ -78,12 +78,8 @@ double Paragraph::wrap(Canvas& canvas, double width) {
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);
 
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, FONT_FAMILY);
-    pango_font_description_set_weight(font, style_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, style_.size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
+    set_font_size(style_.size);
+    if (style_.min_size > 0) shrink_to_fit(width);
 
     pango_layout_set_width(layout_, int(std::floor(std::max(width, 1.0) * PANGO_SCALE)));
     pango_layout_set_wrap(layout_, style_.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
@@ -94,6 +90,26 @@ double Paragraph::wrap(Canvas& canvas, double width) {
     return lines_ * style_.line_height();
 }
 
+void Paragraph::set_font_size(double size) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, FONT_FAMILY);
+    pango_font_description_set_weight(font, style_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+    drawn_size_ = size;
+}
+
+void Paragraph::shrink_to_fit(double width) {
+    pango_layout_set_width(layout_, -1);  // the text's natural width, on one line
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    const double natural = double(logical.width) / PANGO_SCALE;
+    if (natural > width && natural > 0)
+        // A hair under the exact ratio, so rounding cannot push the text onto a second line.
+        set_font_size(std::max(style_.min_size, 0.99 * style_.size * std::max(width, 0.0) / natural));
+}
+
 void Paragraph::draw(Canvas& canvas, double x, double y) {
     if (!layout_ || lines_ == 0) return;
     cairo_t* cr = canvas.cr;
@@ -102,7 +118,7 @@ void Paragraph::draw(Canvas& canvas, double x, double y) {
     if (!link_dest_.empty()) cairo_tag_begin(cr, CAIRO_TAG_LINK, ("dest='" + link_dest_ + "'").c_str());
     const double leading = style_.line_height();
     // The baseline sits so that the line's ascent and descent share the leading's spare room.
-    const double first_baseline = (leading - style_.size) / 2.0 + 0.8 * style_.size;
+    const double first_baseline = (leading - drawn_size_) / 2.0 + 0.8 * drawn_size_;
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     int index = 0;
     do {

@@ -44,6 +44,9 @@ struct TextStyle {
     // Lines break between words; a word wider than the line is broken between characters when
     // this is set (names, paths) and runs past the edge otherwise (short headings and values).
     bool break_words = true;
+    // Above 0: a text wider than its line is set smaller, down to this size, so it stays on one
+    // line (a column heading in a narrow column); the line height stays that of `size`.
+    double min_size = 0.0;
     double line_height() const { return leading > 0 ? leading : 1.3 * size; }
 };
 
@@ -82,11 +85,15 @@ public:
     int line_count() const { return lines_; }
 
 private:
+    void set_font_size(double size);
+    void shrink_to_fit(double width);
+
     std::vector<TextRun> runs_;
     TextStyle style_;
     std::string link_dest_;
     PangoLayout* layout_ = nullptr;
     int lines_ = 0;
+    double drawn_size_ = 0;  // style_.size, or less where the text was shrunk to fit
 };
 
 class Spacer : public Flowable {

@@ -323,7 +323,10 @@ void add_matrix(Story& story, const std::vector<LoudnessResult>& results, const 
     widths.back() = MATRIX_DIALNORM_COLUMN;
 
     const TextStyle head_left = style(8, true, C_ACCENT);
-    const TextStyle head = whole_words(style(8, true, C_ACCENT, Align::Center));
+    // Many standards make narrow columns: a code set smaller still reads, one run into its
+    // neighbour does not.
+    TextStyle head = whole_words(style(8, true, C_ACCENT, Align::Center));
+    head.min_size = 5.0;
     std::vector<std::vector<Cell>> rows;
     rows.emplace_back();
     rows.back().push_back(text_cell("Clip", head_left, {}, C_ACCENT_BG));
