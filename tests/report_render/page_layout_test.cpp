@@ -29,6 +29,17 @@ std::unique_ptr<Flowable> block(const std::string& label, double height) {
     return std::make_unique<KeepTogether>(std::move(content));
 }
 
+// `para` alone in a table cell `width` wide, without insets.
+Story in_a_cell(Paragraph* para, double width) {
+    std::vector<std::vector<Cell>> rows(1);
+    rows[0].emplace_back();
+    rows[0][0].content.emplace_back(para);
+    rows[0][0].insets = Insets{0, 0, 0, 0};
+    Story story;
+    story.push_back(std::make_unique<Table>(std::vector<double>{width}, std::move(rows), TableStyle{}));
+    return story;
+}
+
 TEST(PageLayout, ParagraphHeightIsLinesTimesLeading) {
     QTemporaryDir dir;
     struct Case {
@@ -51,12 +62,7 @@ TEST(PageLayout, ParagraphHeightIsLinesTimesLeading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* para = new Paragraph(c.text, c.style);
-        std::vector<std::vector<Cell>> rows(1);
-        rows[0].emplace_back();
-        rows[0][0].content.emplace_back(para);
-        rows[0][0].insets = Insets{0, 0, 0, 0};
-        Story story;
-        story.push_back(std::make_unique<Table>(std::vector<double>{c.width}, std::move(rows), TableStyle{}));
+        Story story = in_a_cell(para, c.width);
         render_pdf(story);
         if (c.lines > 0) {
             EXPECT_EQ(para->line_count(), c.lines);
@@ -216,12 +222,7 @@ TEST(PageLayout, HeadingsShrinkToFitTheirColumn) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         auto* para = new Paragraph("DIALNORM", head);
-        std::vector<std::vector<Cell>> rows(1);
-        rows[0].emplace_back();
-        rows[0][0].content.emplace_back(para);
-        rows[0][0].insets = Insets{0, 0, 0, 0};
-        Story story;
-        story.push_back(std::make_unique<Table>(std::vector<double>{c.width}, std::move(rows), TableStyle{}));
+        Story story = in_a_cell(para, c.width);
         const QString path = save(render_pdf(story), dir, "shrink.pdf");
         EXPECT_EQ(para->line_count(), 1);
         const std::vector<test::PdfWord> words = test::pdf_words(path, 1);
