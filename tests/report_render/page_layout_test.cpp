@@ -29,6 +29,17 @@ std::unique_ptr<Flowable> block(const std::string& label, double height) {
     return std::make_unique<KeepTogether>(std::move(content));
 }
 
+// `para` alone in a table cell `width` wide, without insets.
+Story in_a_cell(Paragraph* para, double width) {
+    std::vector<std::vector<Cell>> rows(1);
+    rows[0].emplace_back();
+    rows[0][0].content.emplace_back(para);
+    rows[0][0].insets = Insets{0, 0, 0, 0};
+    Story story;
+    story.push_back(std::make_unique<Table>(std::vector<double>{width}, std::move(rows), TableStyle{}));
+    return story;
+}
+
 TEST(PageLayout, ParagraphHeightIsLinesTimesLeading) {
     QTemporaryDir dir;
     struct Case {
@@ -51,12 +62,7 @@ TEST(PageLayout, ParagraphHeightIsLinesTimesLeading) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto* para = new Paragraph(c.text, c.style);
-        std::vector<std::vector<Cell>> rows(1);
-        rows[0].emplace_back();
-        rows[0][0].content.emplace_back(para);
-        rows[0][0].insets = Insets{0, 0, 0, 0};
-        Story story;
-        story.push_back(std::make_unique<Table>(std::vector<double>{c.width}, std::move(rows), TableStyle{}));
+        Story story = in_a_cell(para, c.width);
         render_pdf(story);
         if (c.lines > 0) {
             EXPECT_EQ(para->line_count(), c.lines);
@@ -145,6 +151,85 @@ TEST(PageLayout, LinksReachNamedDestinationsOnLaterPages) {
     const test::QpdfCheck check = test::qpdf_check(path);
     EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
     EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
+}
+
+// Footers know the page count: each page gets its own, in the bottom margin, over a page whose
+// content and links stay as they were.
+TEST(PageLayout, FootersKnowThePageCountAndStayInTheMargin) {
+    QTemporaryDir dir;
+    const PageGeometry page;
+    Story story;
+    story.push_back(std::make_unique<Paragraph>("to the end", TextStyle{}, "target"));
+    story.push_back(block("first", page.frame_height() * 0.9));
+    story.push_back(block("second", page.frame_height() * 0.9));
+    story.push_back(block("third", page.frame_height() * 0.5));
+    story.push_back(std::make_unique<Anchor>("target"));
+    story.push_back(std::make_unique<Paragraph>("the end", TextStyle{}));
+    TextStyle red;
+    red.color = Rgb::hex(0xff0000);
+    red.align = Align::Right;
+    const PageFooter footer = [&](int p, int pages) {
+        Story lines;
+        lines.push_back(
+            std::make_unique<Paragraph>("folio " + std::to_string(p) + "/" + std::to_string(pages), red));
+        return lines;
+    };
+    const QString path = save(render_pdf(story, page, "footers", footer), dir, "footers.pdf");
+    const test::PdfStructure pdf = test::pdf_structure(path);
+    ASSERT_EQ(pdf.pages, 3);
+    for (int p = 1; p <= pdf.pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = test::pdf_text(path, p);
+        EXPECT_TRUE(text.contains(QStringLiteral("folio %1/3").arg(p)));
+        EXPECT_EQ(text.count(QStringLiteral("folio")), 1);
+    }
+    EXPECT_TRUE(test::pdf_text(path, 2).contains("second"));
+    EXPECT_TRUE(test::pdf_text(path, 3).contains("the end"));
+    ASSERT_EQ(pdf.links.size(), 1u);
+    EXPECT_EQ(pdf.links[0].target_page, 2);
+    const test::QpdfCheck check = test::qpdf_check(path);
+    EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
+
+    // The red footer lies under the frame and inside the page, at its right edge.
+    const QImage image = test::pdf_page_image(path, 1, 72);
+    int top = image.height(), bottom = -1, right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb px = image.pixel(x, y);
+            if (qRed(px) > 200 && qGreen(px) < 100 && qBlue(px) < 100)
+                top = std::min(top, y), bottom = std::max(bottom, y), right = std::max(right, x);
+        }
+    ASSERT_GE(bottom, 0);
+    EXPECT_GE(top, page.height - page.margin_bottom);
+    EXPECT_LT(bottom, page.height - 5 * MM);
+    EXPECT_NEAR(right, page.width - page.margin_right, 2.0);
+}
+
+// A heading with a smallest size is set smaller to stay on one line in a narrow column, never
+// below that size; one that fits keeps its size.
+TEST(PageLayout, HeadingsShrinkToFitTheirColumn) {
+    QTemporaryDir dir;
+    TextStyle head{8, true, Rgb{}, Align::Left, 0};
+    head.break_words = false;
+    head.min_size = 5;
+    struct Case {
+        double width;
+        double min_drawn, max_drawn;  // the word's drawn width, points
+    };
+    // "DIALNORM" in 8 pt Helvetica-Bold is 43.1 pt wide.
+    const Case cases[] = {{60, 42, 44.5}, {30, 28, 30}, {10, 26, 29}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto* para = new Paragraph("DIALNORM", head);
+        Story story = in_a_cell(para, c.width);
+        const QString path = save(render_pdf(story), dir, "shrink.pdf");
+        EXPECT_EQ(para->line_count(), 1);
+        const std::vector<test::PdfWord> words = test::pdf_words(path, 1);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_GE(words[0].x_max - words[0].x_min, c.min_drawn);
+        EXPECT_LE(words[0].x_max - words[0].x_min, c.max_drawn);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "pdf_probe.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
@@ -26,6 +27,20 @@ QString pdf_text(const QString& path, int page) {
     if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
     args << path << "-";
     return QString::fromUtf8(run("pdftotext", args));
+}
+
+std::vector<PdfWord> pdf_words(const QString& path, int page) {
+    const QString html = QString::fromUtf8(
+        run("pdftotext", {"-bbox", "-f", QString::number(page), "-l", QString::number(page), path, "-"}));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    std::vector<PdfWord> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble()});
+    }
+    return words;
 }
 
 QImage pdf_page_image(const QString& path, int page, int dpi) {

@@ -11,6 +11,13 @@ namespace velmor::test {
 // The text of the whole file, or of one page (1-based), as pdftotext gives it.
 QString pdf_text(const QString& path, int page = 0);
 
+// Where each word of a page (1-based) lies, as pdftotext -bbox gives it: points from the top left.
+struct PdfWord {
+    QString text;
+    double x_min, y_min, x_max, y_max;
+};
+std::vector<PdfWord> pdf_words(const QString& path, int page);
+
 // The page rendered at `dpi`.
 QImage pdf_page_image(const QString& path, int page, int dpi = 50);
 

@@ -1,6 +1,7 @@
 // The acceptance run of the PDF report: the demo session served by the stand-in Pro Tools, the
-// main window's "Loudness Report..." button, the real analysis, then "Save PDF Report…" with a
-// letterhead and a logo, a file name typed without ".pdf", and the written file read back.
+// main window's "Loudness Report..." button with a project name in the naming settings, the real
+// analysis, then "Save PDF Report…" with a letterhead and a logo, a file name typed without
+// ".pdf", and the written file read back.
 #include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -36,6 +37,7 @@ private slots:
         {
             MainWindow window;
             window.connect_timer->stop();
+            window.project_name->setText(QStringLiteral(" Harbour Lights "));
             window.show();
             test::FlowDriver flow;
             flow.on_report = [&](LoudnessReportDialog& dialog) {
@@ -65,7 +67,8 @@ private slots:
         QVERIFY2(!check.output.contains("WARNING"), qPrintable(check.output));
 
         const QString first_page = test::pdf_text(pdf, 1).simplified();
-        for (const char* want : {"LOUDNESS REPORT", "Velmor Demo", "Prepared by: Jane Mix", "North Sound",
+        for (const char* want : {"LOUDNESS REPORT", "Project: Harbour Lights Velmor Demo",
+                                 "Prepared by: Jane Mix", "North Sound", "SUMMARY", "Page 1 of",
                                  "COMPLIANCE OVERVIEW", "EBU = EBU R128", "Clip EBU NFLX"})
             QVERIFY2(first_page.contains(QString::fromUtf8(want)), want);
 

@@ -42,6 +42,7 @@ TEST(ReportSettings, SavedAsTheTenKeysInOrderAndReadBack) {
     opts.include_paths = false;
     opts.enabled_standards = std::vector<std::string>{"Netflix"};  // never goes to this file
     opts.run_di = false;
+    opts.project_name = "Harbour Lights";  // nor this
     ASSERT_TRUE(save_report_settings(opts));
     EXPECT_EQ(read_all(support.file("report_settings.json")),
               QByteArray("{\n"
@@ -59,6 +60,7 @@ TEST(ReportSettings, SavedAsTheTenKeysInOrderAndReadBack) {
     ReportOptions want = opts;
     want.enabled_standards.reset();
     want.run_di = true;
+    want.project_name.clear();
     EXPECT_EQ(load_report_settings(), want);
 }
 
@@ -150,10 +152,15 @@ TEST(ReportSettings, AnalysisKeysAreCopiedWhenPresent) {
     take_analysis_keys(opts, Json::parse(R"({"max_workers": 2})"));
     EXPECT_EQ(opts, ReportOptions{});
     take_analysis_keys(opts, Json::parse(R"({"enabled_standards": ["EBU R128", "Cinema Trailer"],
-                                             "known_standards": [], "run_di": false, "run_leqm": true})"));
+                                             "known_standards": [], "run_di": false, "run_leqm": true,
+                                             "project_name": "Harbour Lights"})"));
     EXPECT_EQ(opts.enabled_standards, (std::vector<std::string>{"EBU R128", "Cinema Trailer"}));
     EXPECT_FALSE(opts.run_di);
     EXPECT_TRUE(opts.run_leqm);
+    EXPECT_EQ(opts.project_name, "Harbour Lights");
+    // A project name is capped like the letterhead texts.
+    take_analysis_keys(opts, Json{{REPORT_PROJECT_NAME_KEY, std::string(REPORT_TEXT_MAX_CHARS + 5, 'x')}});
+    EXPECT_EQ(opts.project_name, std::string(REPORT_TEXT_MAX_CHARS, 'x'));
 }
 
 TEST(ReportSettings, StandardsInEffect) {

@@ -72,10 +72,11 @@ TEST_F(MeasurePdf, WritesTheReportOfTheMeasuredClips) {
     settings.close();
 
     const QString pdf = dir_.filePath(QStringLiteral("deliverables.pdf"));
-    const MeasureRun run = run_measure(QStringList{"--quiet", "--standards", "EBU R128", "--pdf", pdf,
-                                                   "--session-name", "Reel 1 deliverables"} +
-                                           files_,
-                                       support_);
+    const MeasureRun run =
+        run_measure(QStringList{"--quiet", "--standards", "EBU R128", "--pdf", pdf, "--session-name",
+                                "Reel 1 deliverables", "--project", " Harbour Lights "} +
+                        files_,
+                    support_);
     EXPECT_EQ(run.exit_code, 1) << "one clip could not be measured: " << run.err.toStdString();
     const test::QpdfCheck check = test::qpdf_check(pdf);
     EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
@@ -83,7 +84,11 @@ TEST_F(MeasurePdf, WritesTheReportOfTheMeasuredClips) {
     for (const char* want :
          {"Reel 1 deliverables", "Prepared by: Batch Check", "EBU = EBU R128", "EBU_minus23", "-23.0 LUFS",
           "EBU_minus33", "-33.0 LUFS", "Broken", "Analysis failed: ", "EBU R128: PASS", "EBU R128: FAIL",
-          "Clip EBU LUFS I DIALNORM"}) {
+          "Clip EBU LUFS I DIALNORM", "Project: Harbour Lights Reel 1 deliverables",
+          "EBU = EBU R128: −24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU",
+          "1 of 2 measured clips fails at least one standard.", "1 clip was not measured",
+          "EBU: gain +10.0 dB → true peak −23.0 dBTP · integrated −33.0 LUFS below −24.0", "Page 1 of 2",
+          "Page 2 of 2"}) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(want))) << want << "\nin: " << text.toStdString();
     }
     for (const char* unwanted : {"NFLX", "DG LUFS", "Leq(m)", "deliverables.pdf", "EBU_minus23.wav"})
@@ -103,6 +108,7 @@ TEST_F(MeasurePdf, UsageAndWriteErrors) {
          {"--session-name", "x", files_[0]},
          2,
          "--session-name goes with --pdf"},
+        {"project without a report", {"--project", "x", files_[0]}, 2, "--project goes with --pdf"},
         {"report into a missing folder",
          {"--pdf", dir_.filePath(QStringLiteral("no/such/folder/r.pdf")), files_[0]},
          4,

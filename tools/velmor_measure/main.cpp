@@ -3,12 +3,15 @@
 // output as JSON Lines (--json) or a table, progress and problems to standard error.
 //
 //   velmor-measure [--json] [--standards "EBU R128,Netflix"] [--jobs N] [--quiet]
-//                  [--pdf REPORT.pdf [--session-name TEXT]] [--csv RESULTS.csv] [--] FILE...
+//                  [--pdf REPORT.pdf [--session-name TEXT] [--project TEXT]] [--csv RESULTS.csv]
+//                  [--] FILE...
 //
 // --pdf also writes the PDF loudness report of the measured clips, with the report settings of
-// the application-support folder (report_settings.json) when there are any. --csv also writes the
-// values and verdicts as CSV, the same file as the report dialog's "Export CSV…". The custom
-// delivery specs of that folder's delivery_specs.json are judged and chosen like the built-ins.
+// the application-support folder (report_settings.json) when there are any. The application
+// takes the report's project name from its naming settings; here --project gives it. --csv also
+// writes the values and verdicts as CSV, the same file as the report dialog's "Export CSV…". The
+// custom delivery specs of that folder's delivery_specs.json are judged and chosen like the
+// built-ins.
 //
 // File names are used as the bytes the system passed, so a name that is not valid UTF-8 is found
 // like any other; one that starts with "-" goes after "--".
@@ -155,8 +158,11 @@ int main(int argc, char** argv) {
         QStringLiteral(
             "Also write the measured values and each standard's verdict and gain to this CSV file."),
         QStringLiteral("file"));
-    parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt, pdf_opt, session_opt});
-    parser.addOption(csv_opt);
+    const QCommandLineOption project_opt(
+        QStringLiteral("project"),
+        QStringLiteral("The project name in the report's title block (default: none)."),
+        QStringLiteral("text"));
+    parser.addOptions({json_opt, standards_opt, jobs_opt, quiet_opt, pdf_opt, session_opt, project_opt, csv_opt});
     // parse() rather than process(): a usage error exits with 2, not process()'s 1.
     if (!parser.parse(QCoreApplication::arguments())) {
         say(parser.errorText() +
@@ -165,9 +171,10 @@ int main(int argc, char** argv) {
     }
     if (parser.isSet(help_opt)) parser.showHelp(0);
 
-    const std::vector<std::string> files = native_file_arguments(
-        argc, argv,
-        standards_opt.names() + jobs_opt.names() + pdf_opt.names() + session_opt.names() + csv_opt.names());
+    const std::vector<std::string> files =
+        native_file_arguments(argc, argv,
+                              standards_opt.names() + jobs_opt.names() + pdf_opt.names() +
+                                  session_opt.names() + project_opt.names() + csv_opt.names());
     if (files.empty()) {
         say(QStringLiteral("no audio files given (see --help)"));
         return 2;
@@ -196,10 +203,11 @@ int main(int argc, char** argv) {
         standards = velmor::delivery_standard_keys();
     }
 
-    if (parser.isSet(session_opt) && !parser.isSet(pdf_opt)) {
-        say(QStringLiteral("--session-name goes with --pdf"));
-        return 2;
-    }
+    for (const QCommandLineOption* pdf_only : {&session_opt, &project_opt})
+        if (parser.isSet(*pdf_only) && !parser.isSet(pdf_opt)) {
+            say(QStringLiteral("--%1 goes with --pdf").arg(pdf_only->names().first()));
+            return 2;
+        }
     const QString pdf_path = parser.value(pdf_opt);
     if (parser.isSet(pdf_opt) && pdf_path.isEmpty()) {
         say(QStringLiteral("--pdf needs a file name"));
@@ -256,6 +264,8 @@ int main(int argc, char** argv) {
                 report.enabled_standards = standards;
                 report.run_di = opts.run_di;
                 report.run_leqm = opts.run_leqm;
+                report.project_name =
+                    velmor::capped_report_text(parser.value(project_opt).trimmed().toStdString());
                 const QString session = parser.isSet(session_opt) ? parser.value(session_opt)
                                                                   : QFileInfo(pdf_path).completeBaseName();
                 try {

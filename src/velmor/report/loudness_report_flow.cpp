@@ -9,11 +9,12 @@
 #include "velmor/report/analysis_clips.h"
 #include "velmor/report/analysis_options_dialog.h"
 #include "velmor/report/loudness_report_dialog.h"
+#include "velmor/report/render/report_settings.h"
 #include "velmor/report/report_checks.h"
 
 namespace velmor {
 
-void open_loudness_report(QWidget* parent, const ProToolsLink& link) {
+void open_loudness_report(QWidget* parent, const ProToolsLink& link, const std::string& project_name) {
     if (const std::optional<MissingComponent> missing = missing_analysis_component()) {
         _log(QStringLiteral("Loudness report unavailable: missing dependency ") + missing->message,
              "warning");
@@ -42,8 +43,11 @@ void open_loudness_report(QWidget* parent, const ProToolsLink& link) {
 
     AnalysisOptionsDialog options(parent);
     if (options.exec() != QDialog::Accepted) return;
-    const Json opts = options.get_opts();
+    Json opts = options.get_opts();
     AnalysisOptionsDialog::save_opts(opts);
+    // After saving: the PDF report takes the project name from here, the options file never has it.
+    const QString project = QString::fromStdString(project_name).trimmed();
+    if (!project.isEmpty()) opts[REPORT_PROJECT_NAME_KEY] = project.toStdString();
 
     LoudnessReportDialog report(std::move(clips.clip_file_map),
                                 name.empty() ? QStringLiteral("Session") : QString::fromStdString(name),

@@ -3,6 +3,8 @@
 // reads the session's name, asks for the analysis options and opens the report dialog.
 #pragma once
 
+#include <string>
+
 #include "velmor/actions/pro_tools_link.h"
 
 class QWidget;
@@ -10,7 +12,8 @@ class QWidget;
 namespace velmor {
 
 // Runs on the GUI thread and returns when the report dialog has closed or a check has stopped
-// the flow (its box answered). Boxes and dialogs open over `parent`.
-void open_loudness_report(QWidget* parent, const ProToolsLink& link);
+// the flow (its box answered). Boxes and dialogs open over `parent`. `project_name` is the naming
+// settings' project name, for the PDF report's title block ("" for none).
+void open_loudness_report(QWidget* parent, const ProToolsLink& link, const std::string& project_name = {});
 
 }  // namespace velmor

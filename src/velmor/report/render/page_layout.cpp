@@ -2,6 +2,11 @@
 // than at the font's own line height, so a 9 pt paragraph is 11.7 pt a line whatever font pango
 // falls back to for a glyph. Metrics are taken unhinted, as a PDF is drawn at any scale.
 //
+// Page footers ("Page 3 of 12") need the page count, which only the finished layout knows, and a
+// cairo PDF surface cannot go back to a page it has shown. They are therefore drawn afterwards
+// onto pages of their own, one per page of the report, and laid over the report's pages with
+// libqpdf while it rewrites the file anyway.
+//
 // cairo 1.16 leaves an entry for an object it never writes in the cross-reference table of a file
 // with links, and can write a page's /XObject key twice; readers cope, checkers warn. The finished
 // file is therefore read back with libqpdf and written out again, which keeps only the objects
@@ -18,6 +23,8 @@
 #include <cstring>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include "common/error.h"
@@ -71,12 +78,8 @@ double Paragraph::wrap(Canvas& canvas, double width) {
     pango_layout_set_attributes(layout_, attrs);
     pango_attr_list_unref(attrs);
 
-    PangoFontDescription* font = pango_font_description_new();
-    pango_font_description_set_family(font, FONT_FAMILY);
-    pango_font_description_set_weight(font, style_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_absolute_size(font, style_.size * PANGO_SCALE);
-    pango_layout_set_font_description(layout_, font);
-    pango_font_description_free(font);
+    set_font_size(style_.size);
+    if (style_.min_size > 0) shrink_to_fit(width);
 
     pango_layout_set_width(layout_, int(std::floor(std::max(width, 1.0) * PANGO_SCALE)));
     pango_layout_set_wrap(layout_, style_.break_words ? PANGO_WRAP_WORD_CHAR : PANGO_WRAP_WORD);
@@ -87,6 +90,26 @@ double Paragraph::wrap(Canvas& canvas, double width) {
     return lines_ * style_.line_height();
 }
 
+void Paragraph::set_font_size(double size) {
+    PangoFontDescription* font = pango_font_description_new();
+    pango_font_description_set_family(font, FONT_FAMILY);
+    pango_font_description_set_weight(font, style_.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+    pango_layout_set_font_description(layout_, font);
+    pango_font_description_free(font);
+    drawn_size_ = size;
+}
+
+void Paragraph::shrink_to_fit(double width) {
+    pango_layout_set_width(layout_, -1);  // the text's natural width, on one line
+    PangoRectangle logical;
+    pango_layout_get_extents(layout_, nullptr, &logical);
+    const double natural = double(logical.width) / PANGO_SCALE;
+    if (natural > width && natural > 0)
+        // A hair under the exact ratio, so rounding cannot push the text onto a second line.
+        set_font_size(std::max(style_.min_size, 0.99 * style_.size * std::max(width, 0.0) / natural));
+}
+
 void Paragraph::draw(Canvas& canvas, double x, double y) {
     if (!layout_ || lines_ == 0) return;
     cairo_t* cr = canvas.cr;
@@ -95,7 +118,7 @@ void Paragraph::draw(Canvas& canvas, double x, double y) {
     if (!link_dest_.empty()) cairo_tag_begin(cr, CAIRO_TAG_LINK, ("dest='" + link_dest_ + "'").c_str());
     const double leading = style_.line_height();
     // The baseline sits so that the line's ascent and descent share the leading's spare room.
-    const double first_baseline = (leading - style_.size) / 2.0 + 0.8 * style_.size;
+    const double first_baseline = (leading - drawn_size_) / 2.0 + 0.8 * drawn_size_;
     PangoLayoutIter* iter = pango_layout_get_iter(layout_);
     int index = 0;
     do {
@@ -306,14 +329,103 @@ cairo_status_t append_to_bytes(void* closure, const unsigned char* data, unsigne
     return CAIRO_STATUS_SUCCESS;
 }
 
-QByteArray rewrite_with_qpdf(const QByteArray& raw) {
+PangoContext* unhinted_pango_context(cairo_t* cr) {
+    PangoContext* pango = pango_cairo_create_context(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(pango, options);
+    cairo_font_options_destroy(options);
+    return pango;
+}
+
+// A document of `pages` pages that hold only their footers.
+QByteArray draw_footer_pages(const PageGeometry& page, int pages, const PageFooter& footer) {
+    QByteArray raw;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
+    cairo_t* cr = cairo_create(surface);
+    PangoContext* pango = unhinted_pango_context(cr);
+    Canvas canvas{cr, pango};
+    std::string failure;
+    try {
+        for (int p = 1; p <= pages; ++p) {
+            Story story = footer(p, pages);
+            double y = page.height - page.margin_bottom + FOOTER_OFFSET;
+            for (auto& item : story) {
+                const double h = item->wrap(canvas, page.frame_width());
+                item->draw(canvas, page.margin_left, y);
+                y += h;
+            }
+            cairo_show_page(cr);
+        }
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    g_object_unref(pango);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    const cairo_status_t status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (!failure.empty()) throw Error("the page footers could not be drawn: " + failure);
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("the page footers could not be drawn: ") + cairo_status_to_string(status));
+    return raw;
+}
+
+// Lays page i of `overlay` over page i of `pdf`, on top of what is there. The page's own content
+// is wrapped in q/Q so a graphics state it leaves behind cannot move the overlay.
+void lay_over_pages(QPDF& pdf, QPDF& overlay) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    std::vector<QPDFPageObjectHelper> over = QPDFPageDocumentHelper(overlay).getAllPages();
+    for (std::size_t i = 0; i < pages.size() && i < over.size(); ++i) {
+        QPDFPageObjectHelper& page = pages[i];
+        QPDFObjectHandle form = pdf.copyForeignObject(over[i].getFormXObjectForPage());
+        QPDFObjectHandle resources = page.getAttribute("/Resources", true);
+        if (!resources.isDictionary()) {
+            resources = QPDFObjectHandle::newDictionary();
+            page.getObjectHandle().replaceKey("/Resources", resources);
+        }
+        QPDFObjectHandle xobjects = resources.getKey("/XObject");
+        if (!xobjects.isDictionary()) {
+            xobjects = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/XObject", xobjects);
+        } else if (xobjects.isIndirect()) {
+            xobjects = xobjects.shallowCopy();
+            resources.replaceKey("/XObject", xobjects);
+        }
+        int suffix = 0;
+        const std::string name = resources.getUniqueResourceName("/Fx", suffix);
+        xobjects.replaceKey(name, form);
+        const std::string place = page.placeFormXObject(form, name, page.getTrimBox().getArrayAsRectangle());
+        page.addPageContents(pdf.newStream("q\n"), true);
+        page.addPageContents(pdf.newStream("\nQ\n" + place + "\n"), false);
+    }
+}
+
+QByteArray rewrite_with_qpdf(const QByteArray& raw, const PageGeometry& page, const PageFooter& footer) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("report", raw.constData(), std::size_t(raw.size()));
+        // Kept until the file is written: the footers' streams are copied from it then.
+        QPDF footers;
+        QByteArray footer_bytes;
+        if (footer) {
+            const int pages = int(QPDFPageDocumentHelper(pdf).getAllPages().size());
+            footer_bytes = draw_footer_pages(page, pages, footer);
+            footers.setSuppressWarnings(true);
+            footers.processMemoryFile("footers", footer_bytes.constData(), std::size_t(footer_bytes.size()));
+            lay_over_pages(pdf, footers);
+        }
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setStaticID(false);
+        // Streams are written as they are: cairo has compressed what is worth it, and compressing
+        // the footers' few bytes a page (a zlib state set up for each) would cost more than the
+        // rest of the rewrite.
+        writer.setCompressStreams(false);
+        writer.setDecodeLevel(qpdf_dl_none);
         writer.write();
         std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), qsizetype(out->getSize()));
@@ -400,21 +512,15 @@ private:
 
 }  // namespace
 
-QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title) {
+QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title,
+                      const PageFooter& footer) {
     QByteArray raw;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
     if (!title.empty()) cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Velmor");
     cairo_t* cr = cairo_create(surface);
-
-    PangoContext* pango = pango_cairo_create_context(cr);
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-    pango_cairo_context_set_font_options(pango, options);
-    cairo_font_options_destroy(options);
-
+    PangoContext* pango = unhinted_pango_context(cr);
     Canvas canvas{cr, pango};
     std::string failure;
     try {
@@ -430,7 +536,7 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     if (!failure.empty()) throw Error("The report could not be laid out: " + failure + ".");
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
-    return rewrite_with_qpdf(raw);
+    return rewrite_with_qpdf(raw, page, footer);
 }
 
 }  // namespace velmor::layout

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct TextStyle {
     // Lines break between words; a word wider than the line is broken between characters when
     // this is set (names, paths) and runs past the edge otherwise (short headings and values).
     bool break_words = true;
+    // Above 0: a text wider than its line is set smaller, down to this size, so it stays on one
+    // line (a column heading in a narrow column); the line height stays that of `size`.
+    double min_size = 0.0;
     double line_height() const { return leading > 0 ? leading : 1.3 * size; }
 };
 
@@ -81,11 +85,15 @@ public:
     int line_count() const { return lines_; }
 
 private:
+    void set_font_size(double size);
+    void shrink_to_fit(double width);
+
     std::vector<TextRun> runs_;
     TextStyle style_;
     std::string link_dest_;
     PangoLayout* layout_ = nullptr;
     int lines_ = 0;
+    double drawn_size_ = 0;  // style_.size, or less where the text was shrunk to fit
 };
 
 class Spacer : public Flowable {
@@ -199,9 +207,16 @@ struct PageGeometry {
     double frame_height() const { return height - margin_top - margin_bottom; }
 };
 
+// What stands at the foot of page `page` (1-based) of `pages`, known only once the whole story
+// has been laid out ("Page 3 of 12"). Drawn in the bottom margin, the frame's width wide, its top
+// FOOTER_OFFSET below the frame.
+using PageFooter = std::function<Story(int page, int pages)>;
+inline constexpr double FOOTER_OFFSET = 4 * MM;
+
 // Lays `story` out on pages and returns the PDF's bytes, rewritten so that its cross-reference
-// table holds only objects that exist. Throws velmor::Error when the document cannot be laid out
-// (a piece taller than a page) or written.
-QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {});
+// table holds only objects that exist; with a footer, each page then gets its own. Throws
+// velmor::Error when the document cannot be laid out (a piece taller than a page) or written.
+QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {},
+                      const PageFooter& footer = {});
 
 }  // namespace velmor::layout

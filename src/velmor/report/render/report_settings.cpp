@@ -88,6 +88,7 @@ void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts) {
     read_standards(analysis_opts, opts.enabled_standards);
     read_bool(analysis_opts, "run_di", opts.run_di);
     read_bool(analysis_opts, "run_leqm", opts.run_leqm);
+    read_text(analysis_opts, REPORT_PROJECT_NAME_KEY, opts.project_name);
 }
 
 QString report_settings_path() {

@@ -40,6 +40,9 @@ struct ReportOptions {
     std::optional<std::vector<std::string>> enabled_standards;
     bool run_di = true;
     bool run_leqm = true;
+    // The project name of the naming settings, for the title block; "" prints no project line.
+    // Like the analysis keys, never kept in the settings file.
+    std::string project_name;
 
     bool operator==(const ReportOptions&) const = default;
 };
@@ -51,7 +54,12 @@ ReportOptions report_options_from_json(const Json& json);
 // The settings record: exactly the ten keys of report_settings.json, in their fixed order.
 Json report_settings_json(const ReportOptions& opts);
 
-// Copies enabled_standards, run_di and run_leqm from the analysis options where it has them.
+// The key under which the report flow adds the project name to the analysis options it hands to
+// the report dialog (in memory only; the analysis options file never holds it).
+inline constexpr char REPORT_PROJECT_NAME_KEY[] = "project_name";
+
+// Copies enabled_standards, run_di and run_leqm from the analysis options where it has them, and
+// the project name the report flow adds to them (REPORT_PROJECT_NAME_KEY).
 void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts);
 
 // report_settings.json in the application-support folder.
