@@ -267,19 +267,27 @@ bool graph_has_st_panel(const LoudnessResult& result, bool include_st) {
     return include_st && !result.st_data.empty();
 }
 
-QImage render_clip_graph_image(const LoudnessResult& result, bool include_st) {
-    const double duration = result.duration;
-    if (!std::isfinite(duration) || duration <= 0.0) throw Error("the clip has no length to draw");
+void check_clip_graph(const LoudnessResult& result) {
+    if (!std::isfinite(result.duration) || result.duration <= 0.0)
+        throw Error("the clip has no length to draw");
     if (result.wf_max.size() != result.wf_min.size())
         throw Error("the waveform envelope's upper and lower halves differ in length");
+}
+
+QImage render_clip_graph_image(const LoudnessResult& result, bool include_st) {
+    check_clip_graph(result);
+    const double duration = result.duration;
 
     const bool with_st = graph_has_st_panel(result, include_st);
     const int width = int(std::lround(GRAPH_WIDTH_IN * GRAPH_DPI));
     const int height = int(std::lround((with_st ? GRAPH_HEIGHT_WITH_ST_IN : GRAPH_HEIGHT_IN) * GRAPH_DPI));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    // One canvas per thread, drawn over again for every graph: a fresh megabyte-sized image per
+    // graph costs more in page faults than the drawing itself. Only the cropped copy leaves.
+    static thread_local QImage canvas;
+    if (canvas.width() != width || canvas.height() != height)
+        canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage& image = canvas;
     const int dots_per_metre = int(std::lround(GRAPH_DPI / 0.0254));
-    image.setDotsPerMeterX(dots_per_metre);
-    image.setDotsPerMeterY(dots_per_metre);
     image.fill(Qt::white);
 
     // Room for the axis title and tick labels on the left, the time labels below and half the last

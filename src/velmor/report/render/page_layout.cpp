@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -129,6 +130,22 @@ cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Draws `surface` scaled into the box (x, y, width, height); the PDF surface keeps its own
+// reference until the page is written.
+void paint_scaled(Canvas& canvas, cairo_surface_t* surface, double x, double y, double width, double height) {
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    if (w <= 0 || h <= 0) return;
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / w, height / h);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void Image::draw(Canvas& canvas, double x, double y) {
@@ -138,19 +155,40 @@ void Image::draw(Canvas& canvas, double x, double y) {
         cairo_surface_destroy(surface);
         throw Error("an image of the report could not be read");
     }
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    cairo_t* cr = canvas.cr;
-    if (w > 0 && h > 0) {
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, width_ / w, height_ / h);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_fill(cr);
-        cairo_restore(cr);
+    paint_scaled(canvas, surface, x, y, width_, height_);
+    cairo_surface_destroy(surface);
+}
+
+RasterImage::RasterImage(Source source, double width, double height, Fallback fallback)
+    : source_(std::move(source)), width_(width), height_(height), fallback_(std::move(fallback)) {}
+
+void RasterImage::draw(Canvas& canvas, double x, double y) {
+    QImage image;
+    try {
+        // Premultiplied ARGB32 in native byte order is cairo's own ARGB32 layout: the rows are
+        // copied as they are, with no PNG encoding and decoding on the way.
+        image = source_().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    } catch (const std::exception& e) {
+        std::unique_ptr<Flowable> notice = fallback_(e.what());
+        notice->wrap(canvas, width_);
+        notice->draw(canvas, x, y);
+        return;
     }
-    // The PDF surface holds its own reference until the page is written.
+    source_ = nullptr;  // what it holds (a pending picture) is no longer needed
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height());
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw Error("an image of the report could not be drawn");
+    }
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    const std::size_t row_bytes = std::size_t(image.width()) * 4;
+    for (int row = 0; row < image.height(); ++row)
+        std::memcpy(data + std::ptrdiff_t(row) * stride, image.constScanLine(row), row_bytes);
+    cairo_surface_mark_dirty(surface);
+    image = QImage();
+    paint_scaled(canvas, surface, x, y, width_, height_);
     cairo_surface_destroy(surface);
 }
 
@@ -325,11 +363,15 @@ QByteArray rewrite_with_qpdf(const QByteArray& raw) {
 // Pours the story onto pages.
 class Pager {
 public:
-    Pager(cairo_t* cr, Canvas& canvas, const PageGeometry& page) : cr_(cr), canvas_(canvas), page_(page) {}
+    Pager(cairo_t* cr, Canvas& canvas, const PageGeometry& page, const StoryProgress& progress)
+        : cr_(cr), canvas_(canvas), page_(page), progress_(progress) {}
 
     void pour(Story& story) {
         const double width = page_.frame_width();
+        std::size_t started = 0;
         for (auto& item : story) {
+            if (progress_ && started > 0) progress_(started);  // the piece before is on its page
+            ++started;
             if (dynamic_cast<PageBreak*>(item.get())) {
                 if (placed_) new_page();  // a break on an empty page adds no blank page
                 continue;
@@ -349,6 +391,7 @@ public:
             y_ += h;
             placed_ = true;
         }
+        if (progress_ && started > 0) progress_(started);
         // The last page, unless a break left it empty (a document has at least one page).
         if (placed_ || pages_ == 0) cairo_show_page(cr_);
     }
@@ -396,11 +439,13 @@ private:
     double y_ = page_.margin_top;
     bool placed_ = false;
     int pages_ = 0;  // pages finished
+    const StoryProgress& progress_;
 };
 
 }  // namespace
 
-QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title) {
+QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title,
+                      const StoryProgress& progress) {
     QByteArray raw;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
@@ -416,18 +461,26 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     cairo_font_options_destroy(options);
 
     Canvas canvas{cr, pango};
-    std::string failure;
+    std::exception_ptr failure;
     try {
-        Pager(cr, canvas, page).pour(story);
-    } catch (const std::exception& e) {
-        failure = e.what();
+        Pager(cr, canvas, page, progress).pour(story);
+    } catch (...) {
+        failure = std::current_exception();
     }
     g_object_unref(pango);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (!failure.empty()) throw Error("The report could not be laid out: " + failure + ".");
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LayoutCancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(std::string("The report could not be laid out: ") + e.what() + ".");
+        }
+    }
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
     return rewrite_with_qpdf(raw);

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,24 @@ private:
     double width_, height_;
 };
 
+// A picture already drawn in memory, scaled (not cropped) into a box of the given size. The
+// picture is asked for only when the flowable is drawn, so pictures can be drawn ahead on other
+// threads and a long report never holds them all. When the source throws, the flowable made by
+// `fallback` from its message is drawn at the top of the box instead, and the report goes on.
+class RasterImage : public Flowable {
+public:
+    using Source = std::function<QImage()>;
+    using Fallback = std::function<std::unique_ptr<Flowable>(const std::string& message)>;
+    RasterImage(Source source, double width, double height, Fallback fallback);
+    double wrap(Canvas&, double) override { return height_; }
+    void draw(Canvas& canvas, double x, double y) override;
+
+private:
+    Source source_;
+    double width_, height_;
+    Fallback fallback_;
+};
+
 // A named destination for internal links, pointing at where it is drawn.
 class Anchor : public Flowable {
 public:
@@ -199,9 +218,20 @@ struct PageGeometry {
     double frame_height() const { return height - margin_top - margin_bottom; }
 };
 
+// Called after each piece of the story has been placed, with the number placed so far. It may
+// throw to stop the writing (LayoutCancelled for a user's cancel, which reaches the caller as it is).
+using StoryProgress = std::function<void(std::size_t placed)>;
+
+// Thrown through render_pdf when the writing was cancelled; nothing is written.
+class LayoutCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the report was cancelled"; }
+};
+
 // Lays `story` out on pages and returns the PDF's bytes, rewritten so that its cross-reference
 // table holds only objects that exist. Throws velmor::Error when the document cannot be laid out
 // (a piece taller than a page) or written.
-QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {});
+QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {},
+                      const StoryProgress& progress = {});
 
 }  // namespace velmor::layout
