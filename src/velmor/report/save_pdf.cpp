@@ -42,6 +42,7 @@ WriteOutcome write_with_progress(QWidget* parent, const std::vector<LoudnessResu
                              int(results.size()), parent);
     progress.setWindowTitle(QStringLiteral("Save Loudness Report"));
     progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumWidth(360);
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
