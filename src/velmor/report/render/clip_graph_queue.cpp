@@ -31,17 +31,17 @@ std::size_t ClipGraphQueue::add(const LoudnessResult& result, bool include_st) {
 void ClipGraphQueue::start_up_to(std::size_t last) {
     for (; started_ <= last && started_ < jobs_.size(); ++started_) {
         Job& job = jobs_[started_];
-        auto task = std::make_shared<std::packaged_task<QImage()>>(
+        auto task = std::make_shared<std::packaged_task<layout::DeflatedImage()>>(
             [result = job.result, include_st = job.include_st] {
-                return render_clip_graph_image(*result, include_st);
+                return layout::deflate_image(render_clip_graph_image(*result, include_st));
             });
         job.picture = task->get_future();
         pool_.start([task] { (*task)(); });
     }
 }
 
-QImage ClipGraphQueue::take(std::size_t number) {
-    std::future<QImage> picture;
+layout::DeflatedImage ClipGraphQueue::take(std::size_t number) {
+    std::future<layout::DeflatedImage> picture;
     {
         std::lock_guard lock(mutex_);
         if (number >= jobs_.size()) throw Error("the report asked for a graph it did not add");

@@ -1,5 +1,5 @@
-// The clip graphs of a report drawn ahead of the page pass on all cores: the page pass takes them
-// one after another in the order they were added, while the next few are being drawn on a pool of
+// The clip graphs of a report drawn and compressed ahead of the page pass on all cores: the page pass takes
+// them one after another in the order they were added, while the next few are being drawn on a pool of
 // threads. At most a few pictures wait at any time, so a report of hundreds of clips never holds
 // them all in memory.
 #pragma once
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "velmor/loudness/loudness_result.h"
+#include "velmor/report/render/page_layout.h"
 
 namespace velmor {
 
@@ -30,9 +31,9 @@ public:
     // starts once the page pass comes near it.
     std::size_t add(const LoudnessResult& result, bool include_st);
 
-    // The graph with this number, as render_clip_graph_image draws it, waiting for it if needed;
-    // throws what drawing it threw. Each graph is taken once.
-    QImage take(std::size_t number);
+    // The graph with this number, as render_clip_graph_image draws it, compressed for the PDF;
+    // waits for it if needed and throws what drawing it threw. Each graph is taken once.
+    layout::DeflatedImage take(std::size_t number);
 
 private:
     void start_up_to(std::size_t last);
@@ -40,7 +41,7 @@ private:
     struct Job {
         const LoudnessResult* result;
         bool include_st;
-        std::future<QImage> picture;
+        std::future<layout::DeflatedImage> picture;
     };
     std::mutex mutex_;
     std::deque<Job> jobs_;

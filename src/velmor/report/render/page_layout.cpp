@@ -11,6 +11,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <QString>
 #include <algorithm>
@@ -159,15 +160,35 @@ void Image::draw(Canvas& canvas, double x, double y) {
     cairo_surface_destroy(surface);
 }
 
+namespace {
+
+// The stand-in's first pixel ("VLM"); its second is the picture's number.
+constexpr std::uint32_t RASTER_MARK = 0x564c4d;
+
+}  // namespace
+
+DeflatedImage deflate_image(const QImage& image) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    const std::size_t row_bytes = std::size_t(rgb.width()) * 3;
+    std::vector<unsigned char> rows(row_bytes * std::size_t(rgb.height()));
+    for (int row = 0; row < rgb.height(); ++row)
+        std::memcpy(rows.data() + row_bytes * std::size_t(row), rgb.constScanLine(row), row_bytes);
+    uLongf size = compressBound(uLong(rows.size()));
+    DeflatedImage out{rgb.width(), rgb.height(), QByteArray(qsizetype(size), Qt::Uninitialized)};
+    if (compress2(reinterpret_cast<Bytef*>(out.data.data()), &size, rows.data(), uLong(rows.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw Error("a picture of the report could not be compressed");
+    out.data.resize(qsizetype(size));
+    return out;
+}
+
 RasterImage::RasterImage(Source source, double width, double height, Fallback fallback)
     : source_(std::move(source)), width_(width), height_(height), fallback_(std::move(fallback)) {}
 
 void RasterImage::draw(Canvas& canvas, double x, double y) {
-    QImage image;
+    DeflatedImage picture;
     try {
-        // Premultiplied ARGB32 in native byte order is cairo's own ARGB32 layout: the rows are
-        // copied as they are, with no PNG encoding and decoding on the way.
-        image = source_().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        picture = source_();
     } catch (const std::exception& e) {
         std::unique_ptr<Flowable> notice = fallback_(e.what());
         notice->wrap(canvas, width_);
@@ -175,19 +196,21 @@ void RasterImage::draw(Canvas& canvas, double x, double y) {
         return;
     }
     source_ = nullptr;  // what it holds (a pending picture) is no longer needed
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width(), image.height());
+    if (!canvas.rasters) throw Error("a picture of the report has no place to go");
+    if (picture.width <= 0 || picture.height <= 0) return;
+    const std::uint32_t number = std::uint32_t(canvas.rasters->size());
+    canvas.rasters->push_back(std::move(picture));
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 1);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
         cairo_surface_destroy(surface);
         throw Error("an image of the report could not be drawn");
     }
     cairo_surface_flush(surface);
-    unsigned char* data = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    const std::size_t row_bytes = std::size_t(image.width()) * 4;
-    for (int row = 0; row < image.height(); ++row)
-        std::memcpy(data + std::ptrdiff_t(row) * stride, image.constScanLine(row), row_bytes);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    pixels[0] = RASTER_MARK;
+    pixels[1] = number;
     cairo_surface_mark_dirty(surface);
-    image = QImage();
     paint_scaled(canvas, surface, x, y, width_, height_);
     cairo_surface_destroy(surface);
 }
@@ -344,11 +367,39 @@ cairo_status_t append_to_bytes(void* closure, const unsigned char* data, unsigne
     return CAIRO_STATUS_SUCCESS;
 }
 
-QByteArray rewrite_with_qpdf(const QByteArray& raw) {
+// Puts each compressed picture in place of its stand-in image.
+void replace_stand_ins(QPDF& pdf, const std::vector<DeflatedImage>& rasters) {
+    std::size_t replaced = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (!object.isStream()) continue;
+        QPDFObjectHandle dict = object.getDict();
+        if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || !dict.getKey("/Width").isInteger() ||
+            dict.getKey("/Width").getIntValue() != 2 || !dict.getKey("/Height").isInteger() ||
+            dict.getKey("/Height").getIntValue() != 1)
+            continue;
+        const std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_generalized);
+        if (data->getSize() != 6) continue;
+        const unsigned char* p = data->getBuffer();
+        if (((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]) != RASTER_MARK) continue;
+        const std::size_t number = (std::size_t(p[3]) << 16) | (std::size_t(p[4]) << 8) | p[5];
+        if (number >= rasters.size()) continue;
+        const DeflatedImage& picture = rasters[number];
+        object.replaceStreamData(std::string(picture.data.constData(), std::size_t(picture.data.size())),
+                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
+        dict.replaceKey("/Interpolate", QPDFObjectHandle::newBool(true));
+        ++replaced;
+    }
+    if (replaced != rasters.size()) throw Error("a picture of the report could not be placed");
+}
+
+QByteArray rewrite_with_qpdf(const QByteArray& raw, const std::vector<DeflatedImage>& rasters) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("report", raw.constData(), std::size_t(raw.size()));
+        replace_stand_ins(pdf, rasters);
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
         writer.setStaticID(false);
@@ -460,7 +511,8 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     pango_cairo_context_set_font_options(pango, options);
     cairo_font_options_destroy(options);
 
-    Canvas canvas{cr, pango};
+    std::vector<DeflatedImage> rasters;
+    Canvas canvas{cr, pango, &rasters};
     std::exception_ptr failure;
     try {
         Pager(cr, canvas, page, progress).pour(story);
@@ -483,7 +535,7 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     }
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
-    return rewrite_with_qpdf(raw);
+    return rewrite_with_qpdf(raw, rasters);
 }
 
 }  // namespace velmor::layout

@@ -53,10 +53,23 @@ struct TextRun {
     std::optional<Rgb> color;
 };
 
+// A picture's pixels as the PDF stores them: rows of 8-bit RGB, deflated (zlib).
+struct DeflatedImage {
+    int width = 0, height = 0;
+    QByteArray data;
+};
+
+// The pixels of an opaque image, deflated. Safe on any thread, so pictures are compressed where
+// they are drawn rather than on the thread that lays out the pages.
+DeflatedImage deflate_image(const QImage& image);
+
 // What flowables measure and draw with.
 struct Canvas {
     cairo_t* cr = nullptr;
     PangoContext* pango = nullptr;
+    // Pictures already compressed: drawn as small stand-ins that the finished file's images
+    // replace (see RasterImage).
+    std::vector<DeflatedImage>* rasters = nullptr;
 };
 
 class Flowable {
@@ -113,13 +126,15 @@ private:
     double width_, height_;
 };
 
-// A picture already drawn in memory, scaled (not cropped) into a box of the given size. The
-// picture is asked for only when the flowable is drawn, so pictures can be drawn ahead on other
-// threads and a long report never holds them all. When the source throws, the flowable made by
-// `fallback` from its message is drawn at the top of the box instead, and the report goes on.
+// A picture already drawn and compressed, scaled (not cropped) into a box of the given size. The
+// picture is asked for only when the flowable is drawn, so pictures can be drawn and compressed
+// ahead on other threads and a long report never holds them all. cairo is given a two-pixel
+// stand-in that carries the picture's number; the finished file's stand-in images are replaced by
+// the compressed pictures, so no picture is encoded twice. When the source throws, the flowable
+// made by `fallback` from its message is drawn at the top of the box instead.
 class RasterImage : public Flowable {
 public:
-    using Source = std::function<QImage()>;
+    using Source = std::function<DeflatedImage()>;
     using Fallback = std::function<std::unique_ptr<Flowable>(const std::string& message)>;
     RasterImage(Source source, double width, double height, Fallback fallback);
     double wrap(Canvas&, double) override { return height_; }
