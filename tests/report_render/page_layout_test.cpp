@@ -153,8 +153,10 @@ TEST(PageLayout, LinksReachNamedDestinationsOnLaterPages) {
 TEST(PageLayout, RasterImagesFillTheirBoxesAndFailuresLeaveANotice) {
     QTemporaryDir dir;
     const PageGeometry page;
-    auto solid = [](QRgb color) {
-        return [color] {
+    int asked = 0;  // pictures asked for
+    auto solid = [&asked](QRgb color) {
+        return [color, &asked] {
+            ++asked;
             QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
             image.fill(color);
             return deflate_image(image);
@@ -170,6 +172,10 @@ TEST(PageLayout, RasterImagesFillTheirBoxesAndFailuresLeaveANotice) {
     story.push_back(std::make_unique<RasterImage>(solid(qRgb(20, 20, 230)), 100, 100, notice));
     const QString path = save(render_pdf(story), dir, "rasters.pdf");
     EXPECT_TRUE(test::pdf_text(path).contains("(no picture: it broke)"));
+    // The same story drawn again (a second pass) gives the same pages: each picture is asked for once.
+    const QString again = save(render_pdf(story), dir, "again.pdf");
+    EXPECT_TRUE(test::pdf_page_image(again, 1, 72) == test::pdf_page_image(path, 1, 72));
+    EXPECT_EQ(asked, 2);
     const test::QpdfCheck check = test::qpdf_check(path);
     EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
     EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();

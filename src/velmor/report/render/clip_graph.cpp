@@ -233,11 +233,12 @@ void draw_st_panel(QPainter& p, const QRectF& r, const LoudnessResult& res, doub
 
 // The smallest rectangle holding every pixel that is not white.
 QRect ink_bounds(const QImage& image) {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int row = 0; row < image.height(); ++row) {
+    const int width = image.width(), height = image.height();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int row = 0; row < height; ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
         int first = -1, last = -1;
-        for (int col = 0; col < image.width(); ++col) {
+        for (int col = 0; col < width; ++col) {
             if ((line[col] & 0xffffffu) != 0xffffffu) {
                 if (first < 0) first = col;
                 last = col;

@@ -167,18 +167,35 @@ constexpr std::uint32_t RASTER_MARK = 0x564c4d;
 
 }  // namespace
 
-DeflatedImage deflate_image(const QImage& image) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    const std::size_t row_bytes = std::size_t(rgb.width()) * 3;
-    std::vector<unsigned char> rows(row_bytes * std::size_t(rgb.height()));
-    for (int row = 0; row < rgb.height(); ++row)
-        std::memcpy(rows.data() + row_bytes * std::size_t(row), rgb.constScanLine(row), row_bytes);
-    uLongf size = compressBound(uLong(rows.size()));
-    DeflatedImage out{rgb.width(), rgb.height(), QByteArray(qsizetype(size), Qt::Uninitialized)};
-    if (compress2(reinterpret_cast<Bytef*>(out.data.data()), &size, rows.data(), uLong(rows.size()),
-                  Z_DEFAULT_COMPRESSION) != Z_OK)
+DeflatedImage deflate_image(const QImage& source) {
+    // Row by row through one small buffer: no megabyte-sized copy of the picture is made.
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    DeflatedImage out{image.width(), image.height(), {}};
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
         throw Error("a picture of the report could not be compressed");
-    out.data.resize(qsizetype(size));
+    const std::size_t row_bytes = std::size_t(image.width()) * 3;
+    out.data.resize(qsizetype(deflateBound(&zs, uLong(row_bytes * std::size_t(image.height())))));
+    zs.next_out = reinterpret_cast<Bytef*>(out.data.data());
+    zs.avail_out = uInt(out.data.size());
+    std::vector<unsigned char> rgb(row_bytes);
+    int status = Z_OK;
+    for (int row = 0; row < image.height() && status == Z_OK; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int col = 0; col < image.width(); ++col) {
+            const QRgb p = qAlpha(pixels[col]) == 255 ? pixels[col] : qUnpremultiply(pixels[col]);
+            rgb[3 * std::size_t(col)] = (unsigned char)qRed(p);
+            rgb[3 * std::size_t(col) + 1] = (unsigned char)qGreen(p);
+            rgb[3 * std::size_t(col) + 2] = (unsigned char)qBlue(p);
+        }
+        zs.next_in = rgb.data();
+        zs.avail_in = uInt(row_bytes);
+        status = deflate(&zs, Z_NO_FLUSH);
+    }
+    if (status == Z_OK) status = deflate(&zs, Z_FINISH);
+    out.data.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END) throw Error("a picture of the report could not be compressed");
     return out;
 }
 
@@ -186,20 +203,24 @@ RasterImage::RasterImage(Source source, double width, double height, Fallback fa
     : source_(std::move(source)), width_(width), height_(height), fallback_(std::move(fallback)) {}
 
 void RasterImage::draw(Canvas& canvas, double x, double y) {
-    DeflatedImage picture;
-    try {
-        picture = source_();
-    } catch (const std::exception& e) {
-        std::unique_ptr<Flowable> notice = fallback_(e.what());
+    if (!picture_ && !failure_) {
+        try {
+            picture_ = source_();
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+        }
+        source_ = nullptr;  // what it holds is no longer needed
+    }
+    if (failure_) {
+        std::unique_ptr<Flowable> notice = fallback_(*failure_);
         notice->wrap(canvas, width_);
         notice->draw(canvas, x, y);
         return;
     }
-    source_ = nullptr;  // what it holds (a pending picture) is no longer needed
     if (!canvas.rasters) throw Error("a picture of the report has no place to go");
-    if (picture.width <= 0 || picture.height <= 0) return;
+    if (picture_->width <= 0 || picture_->height <= 0) return;
     const std::uint32_t number = std::uint32_t(canvas.rasters->size());
-    canvas.rasters->push_back(std::move(picture));
+    canvas.rasters->push_back(*picture_);  // the bytes are shared, not copied
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 1);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {

@@ -144,6 +144,9 @@ private:
     Source source_;
     double width_, height_;
     Fallback fallback_;
+    // Asked for once; kept (compressed) so a story can be drawn more than once.
+    std::optional<DeflatedImage> picture_;
+    std::optional<std::string> failure_;
 };
 
 // A named destination for internal links, pointing at where it is drawn.
