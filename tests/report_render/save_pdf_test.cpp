@@ -60,6 +60,8 @@ private slots:
                                << "Reel 1 Mix " + tail;
         QTest::newRow("slash and colon become dashes") << "Ep 1/2: Final"
                                                        << "Ep 1-2- Final " + tail;
+        QTest::newRow("double quotes become single") << "Ep \"Pilot\""
+                                                     << "Ep 'Pilot' " + tail;
         QTest::newRow("control characters dropped") << QStringLiteral("Reel\t1\n") << "Reel1 " + tail;
         QTest::newRow("blanks and leading dots removed") << "  ..Reel 1  "
                                                          << "Reel 1 " + tail;
@@ -92,14 +94,15 @@ private slots:
                                 auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                                 QVERIFY(name);
                                 proposed = name->text();
-                                name->setText(dir.filePath(proposed));
+                                // Accepted as proposed, in the test's folder.
+                                dialog->setDirectory(dir.path());
                                 static_cast<QDialog*>(dialog)->accept();
                             },
-                            saved_box_step("Ep 1-2 Loudness Report 2026-03-04.pdf")});
-        const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "Ep 1/2",
+                            saved_box_step("Ep 1-2 'Pilot' Loudness Report 2026-03-04.pdf")});
+        const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "Ep 1/2 \"Pilot\"",
                                                 Json::object(), [] { return QDate(2026, 3, 4); });
         QVERIFY(driver.done());
-        QCOMPARE(proposed, QStringLiteral("Ep 1-2 Loudness Report 2026-03-04.pdf"));
+        QCOMPARE(proposed, QStringLiteral("Ep 1-2 'Pilot' Loudness Report 2026-03-04.pdf"));
         QCOMPARE(written, dir.filePath(proposed));
         QVERIFY(QFile::exists(written));
     }

@@ -96,6 +96,8 @@ QString proposed_report_file_name(const QString& session_name, const QDate& date
     for (const QChar c : session_name) {
         if (c == u'/' || c == u':')
             session += u'-';
+        else if (c == u'"')  // Qt's own file dialog reads quoted text as a list of names
+            session += u'\'';
         else if (c.category() != QChar::Other_Control)
             session += c;
     }

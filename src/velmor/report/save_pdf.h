@@ -21,7 +21,8 @@ namespace velmor {
 QString with_pdf_suffix(const QString& path);
 
 // The name the save dialog proposes: "<session> Loudness Report <yyyy-mm-dd>.pdf". In the
-// session name "/" and ":" become "-" (neither can stand in a file name on macOS), control
+// session name "/" and ":" become "-" (neither can stand in a file name on macOS), '"' becomes "'"
+// (Qt's own file dialog would read a quoted part as a name of its own and save under it), control
 // characters are dropped, blanks at either end and leading dots (a hidden file) are removed, and
 // the name is cut at a character so that the whole file name stays within 255 bytes of UTF-8.
 // Without a session name: "Loudness Report <yyyy-mm-dd>.pdf".
