@@ -4,11 +4,21 @@
 // 50 ms throughout; the ratio printed is the longest gap against that goal. The gap around the
 // results' arrival (table fill included) is printed on its own.
 //
+// Then "Save PDF Report…" with those results, its dialogs answered as a user would: the longest
+// gap while the progress dialog is up (the PDF being written), against the 100 ms goal, and as
+// the peer the same report written on the GUI thread itself, which stalls for the whole write.
+//
 //   report_stall_bench [CLIPS]      (default 200)
 #include <sndfile.h>
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +30,8 @@
 #include "bench_stats.h"
 #include "velmor/report/analysis_options.h"
 #include "velmor/report/loudness_report_dialog.h"
+#include "velmor/report/render/report_pdf.h"
+#include "velmor/report/report_settings_dialog.h"
 
 namespace {
 
@@ -40,6 +52,31 @@ bool write_tone(const std::string& path, double dbfs) {
     return true;
 }
 
+// Swallows the request to open the written PDF in the system viewer.
+class NoViewer : public QObject {
+    Q_OBJECT
+public slots:
+    void open(const QUrl&) {}
+};
+
+// Answers the save flow's windows as they come up: the report settings (Save), the file dialog
+// (the given path typed in) and the box after saving (OK). Progress dialogs are left alone.
+void answer_save_dialogs(const QString& path) {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->property("answered").toBool()) return;
+    if (auto* settings = qobject_cast<velmor::ReportSettingsDialog*>(modal)) {
+        modal->setProperty("answered", true);
+        QTimer::singleShot(0, settings->save_btn, &QPushButton::click);
+    } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+        modal->setProperty("answered", true);
+        files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+        QTimer::singleShot(0, files, [files] { static_cast<QDialog*>(files)->accept(); });
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+        modal->setProperty("answered", true);
+        QTimer::singleShot(0, box, [box] { box->button(QMessageBox::Ok)->click(); });
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +85,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir support, media;
     qputenv("VELMOR_SUPPORT_DIR", support.path().toUtf8());
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QApplication app(argc, argv);
+    NoViewer no_viewer;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &no_viewer, "open");
 
     velmor::ClipFileMap map;
     for (int i = 0; i < clips; ++i) {
@@ -84,12 +124,57 @@ int main(int argc, char** argv) {
     });
     tick.start(5);
     app.exec();
+    tick.stop();
+    QObject::disconnect(&tick, nullptr, nullptr, nullptr);
+
+    // The PDF through the dialog's own button: the longest gap while the progress dialog is up.
+    const QString pdf = media.filePath(QStringLiteral("report.pdf"));
+    qint64 pdf_longest = 0, pdf_ticks = 0;
+    bool writing_seen = false;
+    QElapsedTimer pdf_clock;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 gap = since_tick.restart();
+        answer_save_dialogs(pdf);
+        const bool writing = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()) != nullptr;
+        if (writing) {
+            if (!writing_seen) pdf_clock.start();
+            writing_seen = true;
+            ++pdf_ticks;
+            pdf_longest = std::max(pdf_longest, gap);
+        }
+    });
+    QTimer::singleShot(0, dialog.save_btn, [&] {
+        since_tick.start();
+        tick.start(5);
+        dialog.save_btn->click();  // returns once the whole save flow has ended
+        tick.stop();
+        app.quit();
+    });
+    app.exec();
+    const double pdf_s = writing_seen ? pdf_clock.elapsed() / 1000.0 : 0.0;
+
+    // The peer: the same document written on the GUI thread, as the dialog did before.
+    const std::vector<velmor::LoudnessResult> results(dialog.results().begin(), dialog.results().end());
+    QElapsedTimer blocking;
+    blocking.start();
+    velmor::generate_report_pdf(results, media.filePath(QStringLiteral("blocking.pdf")), "Bench");
+    const qint64 blocking_ms = blocking.elapsed();
     dialog.reject();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     std::printf("%d clips, 2 measuring threads: analysis and table in %.2f s, %d ticks\n", clips,
                 done_at / 1000.0, ticks);
     std::printf("longest gap between 5 ms ticks: %lld ms (at %.2f s); gap spanning the results: %lld ms\n",
                 static_cast<long long>(longest), longest_at / 1000.0, static_cast<long long>(arrival_gap));
     std::printf("ratio against the 50 ms goal: %.3f\n", longest / 50.0);
-    return 0;
+    std::printf(
+        "PDF of %d clips written behind the progress dialog in about %.2f s, %lld ticks; "
+        "longest gap: %lld ms (goal < 100 ms, ratio %.3f)\n",
+        clips, pdf_s, static_cast<long long>(pdf_ticks), static_cast<long long>(pdf_longest),
+        pdf_longest / 100.0);
+    std::printf("peer, the same PDF written on the GUI thread: one stall of %lld ms\n",
+                static_cast<long long>(blocking_ms));
+    return QFileInfo::exists(pdf) ? 0 : 1;
 }
+
+#include "report_stall_bench.moc"

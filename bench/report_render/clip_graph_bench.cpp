@@ -1,6 +1,7 @@
 // The clip graph of a 3-hour clip (108,000 short-term points) against a 1-minute clip (600
-// points), as PNG bytes the way the report asks for them: the best of several rounds each, and
-// their ratio (goals: under 150 ms, at most 2x the short clip).
+// points), drawn and compressed the way the PDF report asks for them (deflated RGB rows, on one
+// of its pool threads): the best of several rounds each, and their ratio (goals: under 150 ms, at
+// most 2x the short clip).
 //
 //   clip_graph_bench [ROUNDS]   (default 15)
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include "bench_stats.h"
 #include "report_fixtures.h"
 #include "velmor/report/render/clip_graph.h"
+#include "velmor/report/render/page_layout.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -18,10 +20,12 @@ int main(int argc, char** argv) {
     const velmor::LoudnessResult short_clip = velmor::test::measured_clip("short", 60.0);
     std::printf("short-term points: long %zu, short %zu\n", long_clip.st_data.size(),
                 short_clip.st_data.size());
-    velmor::_render_clip_graph(short_clip);  // fonts loaded once, outside the timing
-    const double short_s =
-        velmor::bench::best_seconds(rounds, [&] { velmor::_render_clip_graph(short_clip); });
-    const double long_s = velmor::bench::best_seconds(rounds, [&] { velmor::_render_clip_graph(long_clip); });
+    const auto for_pdf = [](const velmor::LoudnessResult& clip) {
+        return velmor::layout::deflate_image(velmor::render_clip_graph_image(clip));
+    };
+    for_pdf(short_clip);  // fonts loaded once, outside the timing
+    const double short_s = velmor::bench::best_seconds(rounds, [&] { for_pdf(short_clip); });
+    const double long_s = velmor::bench::best_seconds(rounds, [&] { for_pdf(long_clip); });
     const double short_image_s =
         velmor::bench::best_seconds(rounds, [&] { velmor::render_clip_graph_image(short_clip); });
     const double long_image_s =

@@ -1,6 +1,7 @@
 // A 200-clip report with graphs and short-term panels (2-minute clips, every tenth one failed):
 // wall time, peak resident memory and file size, against a 20-clip report in the same run for
-// the cost of one clip section. Goals: under 15 s, under 300 MB, under 25 MB.
+// the cost of one clip section. Goals: under 3 s (the graphs drawn on all cores), under 300 MB,
+// under 25 MB.
 //
 //   report_pdf_bench [CLIPS] [KEEP_PATH]   (default 200; the report is kept at KEEP_PATH)
 #include <QFile>
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
         velmor::bench::seconds_of([&] { velmor::generate_report_pdf(large, path, "Bench", opts); });
     const std::uint64_t rss_after = peak_rss_bytes();
     const double size_mb = QFileInfo(path).size() / 1e6;
-    std::printf("%d-clip report: %.2f s (goal < 15 s), %.1f MB file (goal < 25 MB)\n", n, large_s, size_mb);
+    std::printf("%d-clip report: %.2f s (goal < 3 s), %.1f MB file (goal < 25 MB)\n", n, large_s, size_mb);
     std::printf("peak resident memory: %.0f MB (goal < 300 MB; %.0f MB before writing)\n", rss_after / 1e6,
                 rss_before / 1e6);
     std::printf("20-clip report: %.2f s; cost per clip section: %.1f ms\n", small_s,

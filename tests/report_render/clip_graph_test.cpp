@@ -8,6 +8,7 @@
 
 #include "common/error.h"
 #include "report_fixtures.h"
+#include "velmor/report/render/clip_graph_queue.h"
 
 namespace velmor {
 namespace {
@@ -136,6 +137,31 @@ TEST(ClipGraph, RefusesRecordsWithoutAShape) {
     LoudnessResult uneven = test::measured_clip("a", 60);
     uneven.wf_min.pop_back();
     EXPECT_THROW(_render_clip_graph(uneven), Error);
+}
+
+// The queue hands out each graph exactly as drawn on the calling thread, in the order added,
+// whatever the pool's order of work; a graph that cannot be drawn throws its own message at take.
+TEST(ClipGraphQueue, GivesEachGraphAsDrawnAndRethrowsFailures) {
+    std::vector<LoudnessResult> records;
+    for (int i = 0; i < 6; ++i)
+        records.push_back(test::measured_clip("c" + std::to_string(i), 10.0 + 7 * i, i % 2));
+    records[3].wf_min.pop_back();  // halves of different lengths
+    ClipGraphQueue queue(/*ahead=*/1);
+    for (const LoudnessResult& r : records) queue.add(r, true);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(i);
+        if (i == 3) {
+            EXPECT_THROW(queue.take(i), Error);
+            continue;
+        }
+        const layout::DeflatedImage got = queue.take(i);
+        const layout::DeflatedImage want = layout::deflate_image(render_clip_graph_image(records[i], true));
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_TRUE(got.data == want.data);
+    }
+    EXPECT_THROW(queue.take(0), Error);  // each graph is taken once
+    EXPECT_THROW(queue.take(records.size()), Error);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
@@ -21,10 +22,13 @@
 namespace velmor::test {
 
 // Answers the modal windows that open one after another, each with the next step; a step that
-// meets a window of another kind fails the test.
+// meets a window of another kind fails the test. Progress dialogs close by themselves: they are
+// not steps, but each one seen is handed to `on_progress` (when set) and its label recorded.
 class ModalDriver : public QObject {
 public:
     using Step = std::function<void(QWidget*)>;
+    std::function<void(QProgressDialog*)> on_progress;
+    QStringList progress_labels;
     // A modal window already up when the driver starts (the report dialog) is not one of its steps,
     // nor is a window answered before when it is on top again for a moment (the report dialog
     // between the settings and the file dialog on a loaded machine).
@@ -35,6 +39,11 @@ public:
             QWidget* modal = QApplication::activeModalWidget();
             if (!modal || seen_.contains(modal)) return;
             seen_ << modal;
+            if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
+                progress_labels << progress->labelText();
+                if (on_progress) on_progress(progress);
+                return;
+            }
             if (steps_.empty()) {
                 // Nothing more was expected: report the window and close it, so the test ends.
                 if (auto* box = qobject_cast<QMessageBox*>(modal))
@@ -97,6 +106,23 @@ inline ModalDriver::Step box_step(QMessageBox::StandardButton press, QString* ti
         if (title) *title = box->windowTitle();
         if (text) *text = box->text();
         box->button(press)->click();
+    };
+}
+
+// The box that ends a successful save: checks its title and text, then presses "Show in Finder"
+// when `reveal` is set, else OK.
+inline ModalDriver::Step saved_box_step(const QString& file_name, bool reveal = false) {
+    return [file_name, reveal](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY2(box,
+                 qPrintable(QStringLiteral("expected the saved box, got ") + w->metaObject()->className()));
+        QCOMPARE(box->windowTitle(), QStringLiteral("PDF Saved"));
+        QCOMPARE(box->text(), QStringLiteral("The loudness report was saved as \"%1\".").arg(file_name));
+        QAbstractButton* show = nullptr;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QStringLiteral("Show in Finder")) show = b;
+        QVERIFY2(show, "the saved box has no Show in Finder button");
+        (reveal ? show : box->button(QMessageBox::Ok))->click();
     };
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include "common/error.h"
@@ -229,6 +230,62 @@ TEST(PageLayout, HeadingsShrinkToFitTheirColumn) {
         ASSERT_EQ(words.size(), 1u);
         EXPECT_GE(words[0].x_max - words[0].x_min, c.min_drawn);
         EXPECT_LE(words[0].x_max - words[0].x_min, c.max_drawn);
+    }
+}
+
+// Pictures compressed ahead go into the file in place of their stand-ins, each in its own box; a
+// picture whose source fails leaves its notice instead and the rest of the page goes on.
+TEST(PageLayout, RasterImagesFillTheirBoxesAndFailuresLeaveANotice) {
+    QTemporaryDir dir;
+    const PageGeometry page;
+    int asked = 0;  // pictures asked for
+    auto solid = [&asked](QRgb color) {
+        return [color, &asked] {
+            ++asked;
+            QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+            image.fill(color);
+            return deflate_image(image);
+        };
+    };
+    auto notice = [](const std::string& message) {
+        return std::make_unique<Paragraph>("(no picture: " + message + ")", TextStyle{});
+    };
+    Story story;
+    story.push_back(std::make_unique<RasterImage>(solid(qRgb(230, 20, 20)), 200, 100, notice));
+    story.push_back(
+        std::make_unique<RasterImage>([]() -> DeflatedImage { throw Error("it broke"); }, 200, 50, notice));
+    story.push_back(std::make_unique<RasterImage>(solid(qRgb(20, 20, 230)), 100, 100, notice));
+    const QString path = save(render_pdf(story), dir, "rasters.pdf");
+    EXPECT_TRUE(test::pdf_text(path).contains("(no picture: it broke)"));
+    // The same story drawn again (a second pass) gives the same pages: each picture is asked for once.
+    const QString again = save(render_pdf(story), dir, "again.pdf");
+    EXPECT_TRUE(test::pdf_page_image(again, 1, 72) == test::pdf_page_image(path, 1, 72));
+    EXPECT_EQ(asked, 2);
+    const test::QpdfCheck check = test::qpdf_check(path);
+    EXPECT_EQ(check.exit_code, 0) << check.output.toStdString();
+    EXPECT_FALSE(check.output.contains("WARNING")) << check.output.toStdString();
+
+    // At 72 dpi one pixel is one point: the red box is 200 x 100 at the frame's corner, the blue
+    // one 100 x 100 below the notice's 50 points.
+    const QImage image = test::pdf_page_image(path, 1, 72);
+    struct Probe {
+        const char* what;
+        double x, y;
+        QRgb want;
+    };
+    const double left = page.margin_left, top = page.margin_top;
+    const Probe probes[] = {
+        {"red box", left + 100, top + 50, qRgb(230, 20, 20)},
+        {"right of the red box", left + 210, top + 50, qRgb(255, 255, 255)},
+        {"blue box", left + 50, top + 200, qRgb(20, 20, 230)},
+        {"right of the blue box", left + 110, top + 200, qRgb(255, 255, 255)},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.what);
+        const QRgb got = image.pixel(int(p.x), int(p.y));
+        EXPECT_NEAR(qRed(got), qRed(p.want), 8);
+        EXPECT_NEAR(qGreen(got), qGreen(p.want), 8);
+        EXPECT_NEAR(qBlue(got), qBlue(p.want), 8);
     }
 }
 

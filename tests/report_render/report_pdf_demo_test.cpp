@@ -48,7 +48,8 @@ private slots:
                                             d->company_edit->setText("North Sound");
                                             d->logo_zone->set_logo(logo);
                                         }),
-                                        test::file_step(out_dir.filePath("demo report"))});
+                                        test::file_step(out_dir.filePath("demo report")),
+                                        test::saved_box_step("demo report.pdf")});
                 dialog.save_btn->click();
                 saved = save.done();
                 dialog.close_btn->click();

@@ -38,6 +38,7 @@ using test::box_step;
 using test::file_step;
 using test::ModalDriver;
 using test::OpenedUrls;
+using test::saved_box_step;
 using test::settings_step;
 
 namespace {
@@ -239,7 +240,8 @@ private slots:
             Json::parse(R"({"enabled_standards": ["EBU R128"], "run_di": false, "run_leqm": false,
                                               "max_workers": 2})");
         ModalDriver driver({settings_step([](ReportSettingsDialog* d) { d->name_edit->setText(" Jane "); }),
-                            file_step(dir.filePath("report"), QStringLiteral("Save Loudness Report"))});
+                            file_step(dir.filePath("report"), QStringLiteral("Save Loudness Report")),
+                            saved_box_step("report.pdf")});
         QWidget parent;
         const QString written = save_pdf_report(&parent, results, QStringLiteral("Reel 1"), analysis);
         QVERIFY(driver.done());
@@ -282,6 +284,7 @@ private slots:
         std::deque<ModalDriver::Step> steps = {settings_step({}), file_step(dir.filePath(typed))};
         QString box_title, box_text;
         if (answer) steps.push_back(box_step(QMessageBox::StandardButton(answer), &box_title, &box_text));
+        if (!want.isEmpty()) steps.push_back(saved_box_step(want));
         ModalDriver driver(std::move(steps));
         const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", Json::object());
         QVERIFY(driver.done());
@@ -327,7 +330,8 @@ private slots:
                                     std::nullopt, analysis);
         report.show();
         QTRY_VERIFY_WITH_TIMEOUT(report.save_btn->isEnabled(), 30000);
-        ModalDriver driver({settings_step({}), file_step(dir.filePath("reel1"))});
+        ModalDriver driver(
+            {settings_step({}), file_step(dir.filePath("reel1")), saved_box_step("reel1.pdf")});
         report.save_btn->click();
         QVERIFY(driver.done());
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("reel1.pdf"))});

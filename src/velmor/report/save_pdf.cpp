@@ -1,26 +1,128 @@
 // The save flow. The ".pdf" suffix is added after the file dialog has already asked about
 // replacing a file, so a name typed without it is checked here once more: "report" must not
 // silently replace an existing "report.pdf".
+//
+// The document is written by a PdfWriteWorker on its own thread while a window-modal progress
+// dialog counts the clip sections placed; a nested event loop waits for its end, so the window
+// keeps drawing and answering throughout. Cancel stops the worker at its next section; the file
+// is written only once the whole document exists, so a cancelled or failed write leaves no file.
 #include "velmor/report/save_pdf.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QUrl>
 
+#include "common/worker_thread.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "platform/reveal.h"
+#include "velmor/report/pdf_write_worker.h"
 #include "velmor/report/render/report_pdf.h"
 #include "velmor/report/report_settings_dialog.h"
 
 namespace velmor {
 
+namespace {
+
+constexpr int MAX_FILE_NAME_BYTES = 255;
+
+struct WriteOutcome {
+    QString error;  // empty when written or cancelled
+    bool cancelled = false;
+};
+
+WriteOutcome write_with_progress(QWidget* parent, const std::vector<LoudnessResult>& results,
+                                 const QString& path, const QString& session_name,
+                                 const ReportOptions& opts) {
+    QProgressDialog progress(QStringLiteral("Writing the PDF report…"), QStringLiteral("Cancel"), 0,
+                             int(results.size()), parent);
+    progress.setWindowTitle(QStringLiteral("Save Loudness Report"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumWidth(360);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+
+    auto* worker = new PdfWriteWorker(results, path, session_name.toStdString(), opts);
+    WriteOutcome outcome;
+    QEventLoop loop;
+    QObject::connect(worker, &PdfWriteWorker::progress, &progress, [&progress](int placed, int total) {
+        progress.setMaximum(total);
+        progress.setValue(placed);
+    });
+    QObject::connect(worker, &PdfWriteWorker::finished, &loop,
+                     [&outcome, &loop](const QString& error, bool cancelled) {
+                         outcome = WriteOutcome{error, cancelled};
+                         loop.quit();
+                     });
+    // Runs on the GUI thread: the worker is busy and only reads its atomic flag.
+    QObject::connect(&progress, &QProgressDialog::canceled, &progress, [worker, &progress] {
+        worker->cancel();
+        progress.setLabelText(QStringLiteral("Cancelling…"));
+    });
+    WorkerThread thread;
+    thread.start(worker, &PdfWriteWorker::run);
+    loop.exec();
+    // The worker has returned from run(): its thread ends at once and deletes it.
+    QObject::disconnect(&progress, &QProgressDialog::canceled, &progress, nullptr);
+    thread.stop();
+    return outcome;
+}
+
+void show_saved_box(QWidget* parent, const QString& path) {
+    QMessageBox box(
+        QMessageBox::Information, QStringLiteral("PDF Saved"),
+        QStringLiteral("The loudness report was saved as \"%1\".").arg(QFileInfo(path).fileName()),
+        QMessageBox::Ok, parent);
+    QPushButton* reveal = box.addButton(QStringLiteral("Show in Finder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == reveal) reveal_in_file_manager(path);
+}
+
+}  // namespace
+
 QString with_pdf_suffix(const QString& path) {
     return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
 }
 
+QString proposed_report_file_name(const QString& session_name, const QDate& date) {
+    QString session;
+    for (const QChar c : session_name) {
+        if (c == u'/' || c == u':')
+            session += u'-';
+        else if (c == u'"')  // Qt's own file dialog reads quoted text as a list of names
+            session += u'\'';
+        else if (c.category() != QChar::Other_Control)
+            session += c;
+    }
+    session = session.trimmed();
+    while (session.startsWith(u'.')) session = session.mid(1).trimmed();
+    const QString tail = QStringLiteral("Loudness Report ") + date.toString(QStringLiteral("yyyy-MM-dd")) +
+                         QStringLiteral(".pdf");
+    if (session.isEmpty()) return tail;
+    // Cut the session name, whole characters (code points) at a time, until the name fits.
+    const qsizetype room = MAX_FILE_NAME_BYTES - tail.toUtf8().size() - 1;
+    QList<uint> code_points = session.toUcs4();
+    while (!code_points.isEmpty() &&
+           QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()), code_points.size())
+                   .toUtf8()
+                   .size() > room)
+        code_points.removeLast();
+    session =
+        QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()), code_points.size())
+            .trimmed();
+    return session.isEmpty() ? tail : session + u' ' + tail;
+}
+
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,
-                        const QString& session_name, const Json& analysis_opts) {
+                        const QString& session_name, const Json& analysis_opts,
+                        const std::function<QDate()>& today) {
     ReportOptions opts;
     {
         ReportSettingsDialog settings(parent);
@@ -30,8 +132,10 @@ QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& resu
     ReportSettingsDialog::save_opts(opts);
     take_analysis_keys(opts, analysis_opts);
 
+    const QDate date = today ? today() : QDate::currentDate();
     const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Loudness Report"),
-                                                        QString(), QStringLiteral("PDF Files (*.pdf)"));
+                                                        proposed_report_file_name(session_name, date),
+                                                        QStringLiteral("PDF Files (*.pdf)"));
     if (chosen.isEmpty()) return {};
     const QString path = with_pdf_suffix(chosen);
     if (path != chosen && QFileInfo::exists(path)) {
@@ -43,15 +147,18 @@ QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& resu
         if (answer != QMessageBox::Yes) return {};
     }
 
-    try {
-        generate_report_pdf(results, path, session_name.toStdString(), opts);
-    } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        log(QStringLiteral("PDF export failed: ") + message, "error");
-        QMessageBox::critical(parent, QStringLiteral("PDF Error"), message);
+    const WriteOutcome outcome = write_with_progress(parent, results, path, session_name, opts);
+    if (outcome.cancelled) {
+        log(QStringLiteral("PDF export cancelled: ") + path, "info");
+        return {};
+    }
+    if (!outcome.error.isEmpty()) {
+        log(QStringLiteral("PDF export failed: ") + outcome.error, "error");
+        QMessageBox::critical(parent, QStringLiteral("PDF Error"), outcome.error);
         return {};
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    show_saved_box(parent, path);
     return path;
 }
 

@@ -233,11 +233,12 @@ void draw_st_panel(QPainter& p, const QRectF& r, const LoudnessResult& res, doub
 
 // The smallest rectangle holding every pixel that is not white.
 QRect ink_bounds(const QImage& image) {
-    int left = image.width(), right = -1, top = image.height(), bottom = -1;
-    for (int row = 0; row < image.height(); ++row) {
+    const int width = image.width(), height = image.height();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int row = 0; row < height; ++row) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(row));
         int first = -1, last = -1;
-        for (int col = 0; col < image.width(); ++col) {
+        for (int col = 0; col < width; ++col) {
             if ((line[col] & 0xffffffu) != 0xffffffu) {
                 if (first < 0) first = col;
                 last = col;
@@ -267,19 +268,27 @@ bool graph_has_st_panel(const LoudnessResult& result, bool include_st) {
     return include_st && !result.st_data.empty();
 }
 
-QImage render_clip_graph_image(const LoudnessResult& result, bool include_st) {
-    const double duration = result.duration;
-    if (!std::isfinite(duration) || duration <= 0.0) throw Error("the clip has no length to draw");
+void check_clip_graph(const LoudnessResult& result) {
+    if (!std::isfinite(result.duration) || result.duration <= 0.0)
+        throw Error("the clip has no length to draw");
     if (result.wf_max.size() != result.wf_min.size())
         throw Error("the waveform envelope's upper and lower halves differ in length");
+}
+
+QImage render_clip_graph_image(const LoudnessResult& result, bool include_st) {
+    check_clip_graph(result);
+    const double duration = result.duration;
 
     const bool with_st = graph_has_st_panel(result, include_st);
     const int width = int(std::lround(GRAPH_WIDTH_IN * GRAPH_DPI));
     const int height = int(std::lround((with_st ? GRAPH_HEIGHT_WITH_ST_IN : GRAPH_HEIGHT_IN) * GRAPH_DPI));
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    // One canvas per thread, drawn over again for every graph: a fresh megabyte-sized image per
+    // graph costs more in page faults than the drawing itself. Only the cropped copy leaves.
+    static thread_local QImage canvas;
+    if (canvas.width() != width || canvas.height() != height)
+        canvas = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+    QImage& image = canvas;
     const int dots_per_metre = int(std::lround(GRAPH_DPI / 0.0254));
-    image.setDotsPerMeterX(dots_per_metre);
-    image.setDotsPerMeterY(dots_per_metre);
     image.fill(Qt::white);
 
     // Room for the axis title and tick labels on the left, the time labels below and half the last

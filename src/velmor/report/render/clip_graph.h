@@ -28,6 +28,10 @@ bool graph_has_st_panel(const LoudnessResult& result, bool include_st);
 // label drawn at each.
 std::vector<std::pair<double, std::string>> graph_time_labels(const LoudnessResult& result);
 
+// Throws velmor::Error, with the message render_clip_graph_image would give, when the record
+// cannot be drawn: no finite positive duration, or envelope halves of different lengths.
+void check_clip_graph(const LoudnessResult& result);
+
 // The picture as an image (ARGB32 premultiplied, 140 dpi recorded in it), cropped to the drawn
 // content with a small white margin. Reads wf_max, wf_min, duration, st_data, true_peak,
 // peak_time (0 when missing), lufs, bwf_time_ref, sample_rate (48000 when missing) and fps (24

@@ -16,11 +16,13 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
+#include <zlib.h>
 
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -152,6 +154,22 @@ cairo_status_t read_png_bytes(void* closure, unsigned char* data, unsigned int l
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Draws `surface` scaled into the box (x, y, width, height); the PDF surface keeps its own
+// reference until the page is written.
+void paint_scaled(Canvas& canvas, cairo_surface_t* surface, double x, double y, double width, double height) {
+    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    if (w <= 0 || h <= 0) return;
+    cairo_t* cr = canvas.cr;
+    cairo_save(cr);
+    cairo_translate(cr, x, y);
+    cairo_scale(cr, width / w, height / h);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(cr, 0, 0, w, h);
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
 }  // namespace
 
 void Image::draw(Canvas& canvas, double x, double y) {
@@ -161,19 +179,83 @@ void Image::draw(Canvas& canvas, double x, double y) {
         cairo_surface_destroy(surface);
         throw Error("an image of the report could not be read");
     }
-    const int w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
-    cairo_t* cr = canvas.cr;
-    if (w > 0 && h > 0) {
-        cairo_save(cr);
-        cairo_translate(cr, x, y);
-        cairo_scale(cr, width_ / w, height_ / h);
-        cairo_set_source_surface(cr, surface, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-        cairo_rectangle(cr, 0, 0, w, h);
-        cairo_fill(cr);
-        cairo_restore(cr);
+    paint_scaled(canvas, surface, x, y, width_, height_);
+    cairo_surface_destroy(surface);
+}
+
+namespace {
+
+// The stand-in's first pixel ("VLM"); its second is the picture's number.
+constexpr std::uint32_t RASTER_MARK = 0x564c4d;
+
+}  // namespace
+
+DeflatedImage deflate_image(const QImage& source) {
+    // Row by row through one small buffer: no megabyte-sized copy of the picture is made.
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    DeflatedImage out{image.width(), image.height(), {}};
+    z_stream zs{};
+    if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw Error("a picture of the report could not be compressed");
+    const std::size_t row_bytes = std::size_t(image.width()) * 3;
+    out.data.resize(qsizetype(deflateBound(&zs, uLong(row_bytes * std::size_t(image.height())))));
+    zs.next_out = reinterpret_cast<Bytef*>(out.data.data());
+    zs.avail_out = uInt(out.data.size());
+    std::vector<unsigned char> rgb(row_bytes);
+    int status = Z_OK;
+    for (int row = 0; row < image.height() && status == Z_OK; ++row) {
+        const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(row));
+        for (int col = 0; col < image.width(); ++col) {
+            const QRgb p = qAlpha(pixels[col]) == 255 ? pixels[col] : qUnpremultiply(pixels[col]);
+            rgb[3 * std::size_t(col)] = (unsigned char)qRed(p);
+            rgb[3 * std::size_t(col) + 1] = (unsigned char)qGreen(p);
+            rgb[3 * std::size_t(col) + 2] = (unsigned char)qBlue(p);
+        }
+        zs.next_in = rgb.data();
+        zs.avail_in = uInt(row_bytes);
+        status = deflate(&zs, Z_NO_FLUSH);
     }
-    // The PDF surface holds its own reference until the page is written.
+    if (status == Z_OK) status = deflate(&zs, Z_FINISH);
+    out.data.resize(qsizetype(zs.total_out));
+    deflateEnd(&zs);
+    if (status != Z_STREAM_END) throw Error("a picture of the report could not be compressed");
+    return out;
+}
+
+RasterImage::RasterImage(Source source, double width, double height, Fallback fallback)
+    : source_(std::move(source)), width_(width), height_(height), fallback_(std::move(fallback)) {}
+
+void RasterImage::draw(Canvas& canvas, double x, double y) {
+    if (!picture_ && !failure_) {
+        try {
+            picture_ = source_();
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+        }
+        source_ = nullptr;  // what it holds is no longer needed
+    }
+    if (failure_) {
+        std::unique_ptr<Flowable> notice = fallback_(*failure_);
+        notice->wrap(canvas, width_);
+        notice->draw(canvas, x, y);
+        return;
+    }
+    if (!canvas.rasters) throw Error("a picture of the report has no place to go");
+    if (picture_->width <= 0 || picture_->height <= 0) return;
+    const std::uint32_t number = std::uint32_t(canvas.rasters->size());
+    canvas.rasters->push_back(*picture_);  // the bytes are shared, not copied
+
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 2, 1);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        throw Error("an image of the report could not be drawn");
+    }
+    cairo_surface_flush(surface);
+    auto* pixels = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(surface));
+    pixels[0] = RASTER_MARK;
+    pixels[1] = number;
+    cairo_surface_mark_dirty(surface);
+    paint_scaled(canvas, surface, x, y, width_, height_);
     cairo_surface_destroy(surface);
 }
 
@@ -403,11 +485,40 @@ void lay_over_pages(QPDF& pdf, QPDF& overlay) {
     }
 }
 
-QByteArray rewrite_with_qpdf(const QByteArray& raw, const PageGeometry& page, const PageFooter& footer) {
+// Puts each compressed picture in place of its stand-in image.
+void replace_stand_ins(QPDF& pdf, const std::vector<DeflatedImage>& rasters) {
+    std::size_t replaced = 0;
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (!object.isStream()) continue;
+        QPDFObjectHandle dict = object.getDict();
+        if (!dict.getKey("/Subtype").isNameAndEquals("/Image") || !dict.getKey("/Width").isInteger() ||
+            dict.getKey("/Width").getIntValue() != 2 || !dict.getKey("/Height").isInteger() ||
+            dict.getKey("/Height").getIntValue() != 1)
+            continue;
+        const std::shared_ptr<Buffer> data = object.getStreamData(qpdf_dl_generalized);
+        if (data->getSize() != 6) continue;
+        const unsigned char* p = data->getBuffer();
+        if (((std::uint32_t(p[0]) << 16) | (std::uint32_t(p[1]) << 8) | p[2]) != RASTER_MARK) continue;
+        const std::size_t number = (std::size_t(p[3]) << 16) | (std::size_t(p[4]) << 8) | p[5];
+        if (number >= rasters.size()) continue;
+        const DeflatedImage& picture = rasters[number];
+        object.replaceStreamData(std::string(picture.data.constData(), std::size_t(picture.data.size())),
+                                 QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.width));
+        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.height));
+        dict.replaceKey("/Interpolate", QPDFObjectHandle::newBool(true));
+        ++replaced;
+    }
+    if (replaced != rasters.size()) throw Error("a picture of the report could not be placed");
+}
+
+QByteArray rewrite_with_qpdf(const QByteArray& raw, const std::vector<DeflatedImage>& rasters,
+                             const PageGeometry& page, const PageFooter& footer) {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processMemoryFile("report", raw.constData(), std::size_t(raw.size()));
+        replace_stand_ins(pdf, rasters);
         // Kept until the file is written: the footers' streams are copied from it then.
         QPDF footers;
         QByteArray footer_bytes;
@@ -437,11 +548,15 @@ QByteArray rewrite_with_qpdf(const QByteArray& raw, const PageGeometry& page, co
 // Pours the story onto pages.
 class Pager {
 public:
-    Pager(cairo_t* cr, Canvas& canvas, const PageGeometry& page) : cr_(cr), canvas_(canvas), page_(page) {}
+    Pager(cairo_t* cr, Canvas& canvas, const PageGeometry& page, const StoryProgress& progress)
+        : cr_(cr), canvas_(canvas), page_(page), progress_(progress) {}
 
     void pour(Story& story) {
         const double width = page_.frame_width();
+        std::size_t started = 0;
         for (auto& item : story) {
+            if (progress_ && started > 0) progress_(started);  // the piece before is on its page
+            ++started;
             if (dynamic_cast<PageBreak*>(item.get())) {
                 if (placed_) new_page();  // a break on an empty page adds no blank page
                 continue;
@@ -461,6 +576,7 @@ public:
             y_ += h;
             placed_ = true;
         }
+        if (progress_ && started > 0) progress_(started);
         // The last page, unless a break left it empty (a document has at least one page).
         if (placed_ || pages_ == 0) cairo_show_page(cr_);
     }
@@ -508,12 +624,13 @@ private:
     double y_ = page_.margin_top;
     bool placed_ = false;
     int pages_ = 0;  // pages finished
+    const StoryProgress& progress_;
 };
 
 }  // namespace
 
 QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string& title,
-                      const PageFooter& footer) {
+                      const PageFooter& footer, const StoryProgress& progress) {
     QByteArray raw;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append_to_bytes, &raw, page.width, page.height);
@@ -521,22 +638,31 @@ QByteArray render_pdf(Story& story, const PageGeometry& page, const std::string&
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, "Velmor");
     cairo_t* cr = cairo_create(surface);
     PangoContext* pango = unhinted_pango_context(cr);
-    Canvas canvas{cr, pango};
-    std::string failure;
+    std::vector<DeflatedImage> rasters;
+    Canvas canvas{cr, pango, &rasters};
+    std::exception_ptr failure;
     try {
-        Pager(cr, canvas, page).pour(story);
-    } catch (const std::exception& e) {
-        failure = e.what();
+        Pager(cr, canvas, page, progress).pour(story);
+    } catch (...) {
+        failure = std::current_exception();
     }
     g_object_unref(pango);
     cairo_destroy(cr);
     cairo_surface_finish(surface);
     const cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
-    if (!failure.empty()) throw Error("The report could not be laid out: " + failure + ".");
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const LayoutCancelled&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw Error(std::string("The report could not be laid out: ") + e.what() + ".");
+        }
+    }
     if (status != CAIRO_STATUS_SUCCESS)
         throw Error(std::string("the PDF could not be drawn: ") + cairo_status_to_string(status));
-    return rewrite_with_qpdf(raw, page, footer);
+    return rewrite_with_qpdf(raw, rasters, page, footer);
 }
 
 }  // namespace velmor::layout

@@ -56,10 +56,23 @@ struct TextRun {
     std::optional<Rgb> color;
 };
 
+// A picture's pixels as the PDF stores them: rows of 8-bit RGB, deflated (zlib).
+struct DeflatedImage {
+    int width = 0, height = 0;
+    QByteArray data;
+};
+
+// The pixels of an opaque image, deflated. Safe on any thread, so pictures are compressed where
+// they are drawn rather than on the thread that lays out the pages.
+DeflatedImage deflate_image(const QImage& image);
+
 // What flowables measure and draw with.
 struct Canvas {
     cairo_t* cr = nullptr;
     PangoContext* pango = nullptr;
+    // Pictures already compressed: drawn as small stand-ins that the finished file's images
+    // replace (see RasterImage).
+    std::vector<DeflatedImage>* rasters = nullptr;
 };
 
 class Flowable {
@@ -118,6 +131,29 @@ public:
 private:
     QByteArray png_;
     double width_, height_;
+};
+
+// A picture already drawn and compressed, scaled (not cropped) into a box of the given size. The
+// picture is asked for only when the flowable is drawn, so pictures can be drawn and compressed
+// ahead on other threads and a long report never holds them all. cairo is given a two-pixel
+// stand-in that carries the picture's number; the finished file's stand-in images are replaced by
+// the compressed pictures, so no picture is encoded twice. When the source throws, the flowable
+// made by `fallback` from its message is drawn at the top of the box instead.
+class RasterImage : public Flowable {
+public:
+    using Source = std::function<DeflatedImage()>;
+    using Fallback = std::function<std::unique_ptr<Flowable>(const std::string& message)>;
+    RasterImage(Source source, double width, double height, Fallback fallback);
+    double wrap(Canvas&, double) override { return height_; }
+    void draw(Canvas& canvas, double x, double y) override;
+
+private:
+    Source source_;
+    double width_, height_;
+    Fallback fallback_;
+    // Asked for once; kept (compressed) so a story can be drawn more than once.
+    std::optional<DeflatedImage> picture_;
+    std::optional<std::string> failure_;
 };
 
 // A named destination for internal links, pointing at where it is drawn.
@@ -213,10 +249,20 @@ struct PageGeometry {
 using PageFooter = std::function<Story(int page, int pages)>;
 inline constexpr double FOOTER_OFFSET = 4 * MM;
 
+// Called after each piece of the story has been placed, with the number placed so far. It may
+// throw to stop the writing (LayoutCancelled for a user's cancel, which reaches the caller as it is).
+using StoryProgress = std::function<void(std::size_t placed)>;
+
+// Thrown through render_pdf when the writing was cancelled; nothing is written.
+class LayoutCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "the report was cancelled"; }
+};
+
 // Lays `story` out on pages and returns the PDF's bytes, rewritten so that its cross-reference
 // table holds only objects that exist; with a footer, each page then gets its own. Throws
 // velmor::Error when the document cannot be laid out (a piece taller than a page) or written.
 QByteArray render_pdf(Story& story, const PageGeometry& page = {}, const std::string& title = {},
-                      const PageFooter& footer = {});
+                      const PageFooter& footer = {}, const StoryProgress& progress = {});
 
 }  // namespace velmor::layout

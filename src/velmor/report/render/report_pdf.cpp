@@ -15,6 +15,7 @@
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/result_text.h"
 #include "velmor/report/render/clip_graph.h"
+#include "velmor/report/render/clip_graph_queue.h"
 #include "velmor/report/render/page_layout.h"
 
 namespace velmor {
@@ -482,8 +483,12 @@ void add_section_verdicts(Story& inner, const LoudnessResult& r, const std::vect
     }
 }
 
+std::unique_ptr<Flowable> graph_notice(const std::string& message) {
+    return para("(graph unavailable: " + message + ")", style(8, false, C_FAIL));
+}
+
 void add_section(Story& story, const LoudnessResult& r, std::size_t index, const ReportOptions& opts,
-                 const std::vector<std::string>& standards) {
+                 const std::vector<std::string>& standards, ClipGraphQueue& graphs) {
     const double wi = W - 16.0;
     Story inner;
     if (!r.is_error()) {
@@ -505,11 +510,14 @@ void add_section(Story& story, const LoudnessResult& r, std::size_t index, const
         if (opts.include_graphs) {
             const bool include_st = opts.include_st;
             try {
+                check_clip_graph(r);
                 const double height = graph_has_st_panel(r, include_st) ? 55 * MM : 35 * MM;
-                inner.push_back(std::make_unique<Image>(_render_clip_graph(r, include_st), wi, height));
+                // Drawn on the pool while the pages before it are laid out, taken when it is placed.
+                const std::size_t graph = graphs.add(r, include_st);
+                inner.push_back(std::make_unique<RasterImage>([&graphs, graph] { return graphs.take(graph); },
+                                                              wi, height, graph_notice));
             } catch (const std::exception& e) {
-                inner.push_back(
-                    para(std::string("(graph unavailable: ") + e.what() + ")", style(8, false, C_FAIL)));
+                inner.push_back(graph_notice(e.what()));
             }
         }
         if (opts.include_ch_peaks && !r.ch_peaks_db.empty() && !r.ch_labels.empty()) {
@@ -573,23 +581,35 @@ LogoSize logo_draw_size(int pixel_width, int pixel_height) {
 }
 
 QByteArray report_pdf_bytes(const std::vector<LoudnessResult>& results, const std::string& session_name,
-                            const ReportOptions& opts_in) {
+                            const ReportOptions& opts_in, const ReportProgress& progress) {
     ReportOptions opts = opts_in;
     if (!opts.include_graphs) opts.include_st = false;
     const std::vector<std::string> standards = standards_in_effect(opts);
 
+    ClipGraphQueue graphs;  // outlives the story, whose graphs it draws
     Story story;
     add_title_block(story, session_name, opts);
     story.push_back(std::make_unique<Spacer>(8 * MM));
     add_summary(story, results, standards);
     if (opts.include_matrix) add_matrix(story, results, opts, standards);
-    for (std::size_t i = 0; i < results.size(); ++i) add_section(story, results[i], i, opts, standards);
-    return render_pdf(story, PAGE, "Loudness Report — " + session_name, page_footer);
+    std::vector<std::size_t> section_ends;  // story length after each section
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        add_section(story, results[i], i, opts, standards, graphs);
+        section_ends.push_back(story.size());
+    }
+    StoryProgress placed;
+    if (progress)
+        placed = [&](std::size_t pieces) {
+            const auto done = std::upper_bound(section_ends.begin(), section_ends.end(), pieces);
+            progress(int(done - section_ends.begin()), int(results.size()));
+        };
+    return render_pdf(story, PAGE, "Loudness Report — " + session_name, page_footer, placed);
 }
 
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const QString& output_path,
-                         const std::string& session_name, const ReportOptions& opts) {
-    const QByteArray pdf = report_pdf_bytes(results, session_name, opts);
+                         const std::string& session_name, const ReportOptions& opts,
+                         const ReportProgress& progress) {
+    const QByteArray pdf = report_pdf_bytes(results, session_name, opts, progress);
     // Written beside the target and renamed over it: a failed write leaves the old file alone.
     QSaveFile file(output_path);
     // Unbuffered: Qt 6.4's QSaveFile would commit a buffered file whose last flush was cut short

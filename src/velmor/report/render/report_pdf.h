@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,15 +31,22 @@ struct LogoSize {
 };
 LogoSize logo_draw_size(int pixel_width, int pixel_height);
 
+// Told, while the pages are laid out, how many clip sections of the total are placed. It may
+// throw layout::LayoutCancelled (page_layout.h) to stop: nothing is written then, and the
+// exception reaches the caller as it is.
+using ReportProgress = std::function<void(int sections_placed, int sections_total)>;
+
 // Writes the report to `output_path`, replacing an existing file only once the new one is
 // complete. Throws velmor::Error with a readable message when it cannot be laid out or written.
 // A logo that cannot be read, or is too large, is left out with a line in the diagnostics log; a
-// graph that cannot be drawn is replaced by a notice.
+// graph that cannot be drawn is replaced by a notice. The graphs are drawn on all cores; the
+// function itself may run on any thread (it touches no widget).
 void generate_report_pdf(const std::vector<LoudnessResult>& results, const QString& output_path,
-                         const std::string& session_name, const ReportOptions& opts = {});
+                         const std::string& session_name, const ReportOptions& opts = {},
+                         const ReportProgress& progress = {});
 
 // The same document as bytes (what generate_report_pdf writes).
 QByteArray report_pdf_bytes(const std::vector<LoudnessResult>& results, const std::string& session_name,
-                            const ReportOptions& opts = {});
+                            const ReportOptions& opts = {}, const ReportProgress& progress = {});
 
 }  // namespace velmor
