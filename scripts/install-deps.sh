@@ -14,7 +14,7 @@ PACKAGES=(
   xvfb xauth imagemagick
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core
-  libcairo2-dev libpango1.0-dev libqpdf-dev qpdf poppler-utils
+  libcairo2-dev libpango1.0-dev libqpdf-dev qpdf poppler-utils zlib1g-dev
   fonts-urw-base35 fonts-noto-cjk fonts-noto-color-emoji
   openssl
   libxxhash-dev

@@ -20,6 +20,7 @@ const std::vector<Component>& open_source_components() {
          "LGPL 2.1 or later",
          {"libgobject-2.0", "libglib-2.0"}},
         {"qpdf", "https://qpdf.sourceforge.io/", "PDF structure repair", "Apache 2.0", {"libqpdf"}},
+        {"zlib", "https://zlib.net/", "Compressing the report's graphs", "zlib", {"libz.so"}},
         {"gRPC",
          "https://grpc.io/",
          "Pro Tools gRPC transport",
