@@ -57,16 +57,18 @@ protected:
 };
 
 TEST_F(SerialTest, AQuickRequestWaitsForTheSlowOneBeforeIt) {
+    const auto sent = std::chrono::steady_clock::now();
     auto slow =
         std::async(std::launch::async, [&] { return client_->send(ptsl::CId_GetClipList, {}, 10.0); });
     wait_for_requests(2);  // registration, then the clip list, which has the turn
-    const auto before = std::chrono::steady_clock::now();
     const WireReply given_up = client_->send(ptsl::CId_GetPTSLVersion, {}, 0.3);
     EXPECT_EQ(given_up.status.error_code(), grpc::StatusCode::DEADLINE_EXCEEDED);
     const WireReply quick = client_->send(ptsl::CId_GetSessionName, {}, 10.0);
     EXPECT_TRUE(quick.status.ok()) << quick.status.error_message();
-    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
-    EXPECT_EQ(slow.wait_for(std::chrono::seconds(0)), std::future_status::ready) << "answered out of turn";
+    // Answered only once the slow one's 1.5 s were over. (Whether the slow one's own thread has
+    // taken its answer by now is up to the scheduler, so that is not the test.)
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(1500)) << "answered out of turn";
+    ASSERT_EQ(slow.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(slow.get().status.ok());
     EXPECT_TRUE(client_->send(ptsl::CId_GetSessionName, {}, 1.0).status.ok()) << "the turn was lost";
 }
