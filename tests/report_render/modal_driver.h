@@ -109,7 +109,7 @@ inline ModalDriver::Step box_step(QMessageBox::StandardButton press, QString* ti
     };
 }
 
-// The box that ends a successful save: checks its title and text, then presses "Show in Finder"
+// The box that ends a successful save: checks its title and text, then presses "Show in Folder"
 // when `reveal` is set, else OK.
 inline ModalDriver::Step saved_box_step(const QString& file_name, bool reveal = false) {
     return [file_name, reveal](QWidget* w) {
@@ -120,8 +120,8 @@ inline ModalDriver::Step saved_box_step(const QString& file_name, bool reveal = 
         QCOMPARE(box->text(), QStringLiteral("The loudness report was saved as \"%1\".").arg(file_name));
         QAbstractButton* show = nullptr;
         for (QAbstractButton* b : box->buttons())
-            if (b->text() == QStringLiteral("Show in Finder")) show = b;
-        QVERIFY2(show, "the saved box has no Show in Finder button");
+            if (b->text() == QStringLiteral("Show in Folder")) show = b;
+        QVERIFY2(show, "the saved box has no Show in Folder button");
         (reveal ? show : box->button(QMessageBox::Ok))->click();
     };
 }

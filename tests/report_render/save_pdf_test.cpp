@@ -108,7 +108,7 @@ private slots:
     }
 
 #if defined(__linux__)
-    // "Show in Finder" in the box after saving: the platform's reveal is started for the written
+    // "Show in Folder" in the box after saving: the platform's reveal is started for the written
     // file (on Linux a stand-in xdg-open on PATH records that it was asked for the file's folder).
     void saved_box_reveals_the_file() {
         test::TempSupportDir support;

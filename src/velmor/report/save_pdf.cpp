@@ -79,7 +79,7 @@ void show_saved_box(QWidget* parent, const QString& path) {
         QMessageBox::Information, QStringLiteral("PDF Saved"),
         QStringLiteral("The loudness report was saved as \"%1\".").arg(QFileInfo(path).fileName()),
         QMessageBox::Ok, parent);
-    QPushButton* reveal = box.addButton(QStringLiteral("Show in Finder"), QMessageBox::ActionRole);
+    QPushButton* reveal = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
     box.setDefaultButton(QMessageBox::Ok);
     box.exec();
     if (box.clickedButton() == reveal) reveal_in_file_manager(path);
