@@ -1,6 +1,7 @@
 // The PDF save flow around the document itself: the proposed file name, the writing on a worker
 // thread behind a progress dialog (and its cancel), and the box after saving, whose "Show in
 // Finder" goes through the platform's reveal. Every dialog is answered through its real object.
+#include "reveal_recorder.h"
 #include "velmor/report/save_pdf.h"
 
 #include <QApplication>
@@ -112,20 +113,9 @@ private slots:
     // file (on Linux a stand-in xdg-open on PATH records that it was asked for the file's folder).
     void saved_box_reveals_the_file() {
         test::TempSupportDir support;
-        QTemporaryDir dir, tools;
+        QTemporaryDir dir;
         OpenedUrls opened;
-        const QString record = tools.filePath("args.txt");
-        {
-            QFile script(tools.filePath("xdg-open"));
-            QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write(
-                QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\n"
-                               "mv '%1.tmp' '%1'\n")
-                    .arg(record)
-                    .toUtf8());
-            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-        test::ScopedEnv path("PATH", (tools.path() + ":/usr/bin:/bin").toUtf8());
+        test::RevealRecorder reveal;
         const QString folder = dir.filePath("Client's Reports");
         QVERIFY(QDir().mkpath(folder));
         ModalDriver driver({settings_step({}), file_step(folder + "/reel 1"),
@@ -133,10 +123,8 @@ private slots:
         const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", Json::object());
         QVERIFY(driver.done());
         QCOMPARE(written, folder + "/reel 1.pdf");
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(record), 10000);
-        QFile f(record);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(f.readAll()), folder + "\n");
+        QTRY_VERIFY_WITH_TIMEOUT(reveal.asked(), 10000);
+        QCOMPARE(reveal.arguments(), folder + "\n");
         // The viewer was asked to open it too, as before.
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(written)});
     }

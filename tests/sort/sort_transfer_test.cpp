@@ -27,6 +27,7 @@
 #include "log_lines.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
+#include "reveal_recorder.h"
 #include "sort_test_support.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/file_transfer.h"
@@ -249,7 +250,8 @@ void SortTransferTest::copy_demo_media() {
     auto dialog = ready_dialog("copy");
     QVERIFY(dialog->_move_btn->isEnabled());
     const QStringList sources = files_below(audio_);
-    Boxes boxes({"Yes"});
+    test::RevealRecorder reveal;
+    Boxes boxes({"Yes", "Show in Folder"});
     QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -266,6 +268,11 @@ void SortTransferTest::copy_demo_media() {
     QCOMPARE(boxes.seen[1].icon, QMessageBox::Information);
     QCOMPARE(boxes.seen[1].text,
              "Copied 17 file(s) to:\n" + dest_ + "\n\nTransfer record: " + dest_ + "/" + manifests[0]);
+    // "Show in Folder" opens the destination, where the transfer record lies.
+    boxes.seen[1].buttons.sort();
+    QCOMPARE(boxes.seen[1].buttons, (QStringList{"OK", "Show in Folder"}));
+    QTRY_VERIFY_WITH_TIMEOUT(reveal.asked(), 10000);
+    QCOMPARE(reveal.arguments(), dest_ + "\n");
     QVERIFY(log_has("INFO", "File copy complete: 17 file(s) copied."));
     QVERIFY(log_has("INFO", "File transfer record written: " + dest_ + "/" + manifests[0]));
     QVERIFY2(progress_labels_fit(boxes.progress_labels, "Copying", 17),

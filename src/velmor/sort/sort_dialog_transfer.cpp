@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "platform/reveal.h"
 #include "ptsl_client/ptsl_client.h"
 #include "ptsl_client/ptsl_response.h"
 #include "velmor/sort/file_transfer.h"
@@ -192,6 +193,22 @@ void SortToFoldersDialog::_reopen_session_after_move() {
     }
 }
 
+namespace {
+
+// A box that ends a transfer, offering the platform's reveal of where the files went: the
+// transfer record when there is one (it lies in the destination, so the file manager opens there
+// with the record chosen), else the destination itself.
+void show_transfer_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                       const QString& shown) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    QPushButton* reveal = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == reveal) reveal_in_file_manager(shown);
+}
+
+}  // namespace
+
 void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStringList& skipped) {
     const int done = _transfer_total - int(errors.size()) - int(skipped.size());
     const QString past = _transfer_copy ? QStringLiteral("copied") : QStringLiteral("moved");
@@ -205,6 +222,7 @@ void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStr
         log(QStringLiteral("File transfer record could not be written: ") + _manifest_error, "warning");
     }
 
+    const QString shown = _manifest_path.isEmpty() ? _dest_root : _manifest_path;
     if (!errors.isEmpty() || !skipped.isEmpty()) {
         QStringList sections;
         if (!skipped.isEmpty())
@@ -218,26 +236,27 @@ void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStr
                 .arg(errors.size())
                 .arg(errors.join(QStringLiteral("; "))),
             "warning");
-        QMessageBox::warning(this, QStringLiteral("Completed with Issues"),
-                             (_transfer_copy ? QStringLiteral("Copied ") : QStringLiteral("Moved ")) +
-                                 QStringLiteral("%1 file(s).\n\n").arg(done) +
-                                 sections.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") +
-                                 manifest_line);
+        show_transfer_box(this, QMessageBox::Warning, QStringLiteral("Completed with Issues"),
+                          (_transfer_copy ? QStringLiteral("Copied ") : QStringLiteral("Moved ")) +
+                              QStringLiteral("%1 file(s).\n\n").arg(done) +
+                              sections.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + manifest_line,
+                          shown);
     } else if (_transfer_copy) {
         log(QStringLiteral("File copy complete: %1 file(s) copied.").arg(done));
-        QMessageBox::information(
-            this, QStringLiteral("Copy Complete"),
-            QStringLiteral("Copied %1 file(s) to:\n%2\n\n").arg(done).arg(_dest_root) + manifest_line);
+        show_transfer_box(this, QMessageBox::Information, QStringLiteral("Copy Complete"),
+                          QStringLiteral("Copied %1 file(s) to:\n%2\n\n").arg(done).arg(_dest_root) + manifest_line,
+                          shown);
     } else {
         log(QStringLiteral("File move complete: %1 file(s) moved.").arg(done));
-        QMessageBox::information(
-            this, QStringLiteral("Move Complete"),
+        show_transfer_box(
+            this, QMessageBox::Information, QStringLiteral("Move Complete"),
             QStringLiteral("Moved %1 file(s) successfully.\n\nPro Tools will show a missing media dialog.\n"
                            "Point it to:\n%2\n\nIn the relink window, expand each destination folder — Pro "
                            "Tools indexes files on expand and will relink them immediately.\n\n")
                     .arg(done)
                     .arg(_dest_root) +
-                manifest_line);
+                manifest_line,
+            shown);
     }
 }
 
