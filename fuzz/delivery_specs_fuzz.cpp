@@ -1,5 +1,5 @@
 // Fuzzes the reader of delivery_specs.json: any bytes give either specs that keep every promise
-// the rest of the program relies on, or one refusal and no spec at all; never a crash or an
+// the rest of the program relies on, or one refusal and no standard at all; never a crash or an
 // exception. Specs that were read are put in effect and found again by key and by short code.
 #include <QList>
 #include <QString>

@@ -1,5 +1,5 @@
 // delivery_specs.json: every way a file is refused (one message naming the problem and where,
-// no spec used at all), a good file read back field by field in file order, the 1 MB limit taken
+// no standard used at all), a good file read back field by field in file order, the 1 MB limit taken
 // from the size before reading, files that are not files, and the file never written.
 #include "velmor/loudness/delivery_specs_file.h"
 
@@ -37,10 +37,10 @@ TEST_F(DeliverySpecsFile, RefusalsNameTheProblemAndWhere) {
     const Case cases[] = {
         // The file as a whole.
         {"empty", " \n",
-         "the file is empty; it must hold one JSON object from spec key to spec ({} for none)"},
+         "the file is empty; it must hold one JSON object from a standard's key to its limits ({} for none)"},
         {"a list", "[{\"tp_max\": -1}]",
-         "the file must hold one JSON object from spec key to spec, not a list"},
-        {"a text", "\"EBU\"", "the file must hold one JSON object from spec key to spec, not a text"},
+         "the file must hold one JSON object from a standard's key to its limits, not a list"},
+        {"a text", "\"EBU\"", "the file must hold one JSON object from a standard's key to its limits, not a text"},
         {"trailing comma", "{\n  \"A\": {\"tp_max\": -1},\n}",
          "not valid JSON at line 3, column 1: syntax error while parsing object key - unexpected '}'; "
          "expected string literal"},
@@ -55,117 +55,117 @@ TEST_F(DeliverySpecsFile, RefusalsNameTheProblemAndWhere) {
         {"too many specs", many, "the file holds 33 specs; at most 32 are read"},
         // Keys and codes that would name two standards.
         {"built-in key", R"({"Netflix": {"tp_max": -1}})",
-         "spec \"Netflix\" clashes with the built-in standard \"Netflix\" (keys and short codes must all "
+         "standard \"Netflix\" clashes with the built-in standard \"Netflix\" (keys and short codes must all "
          "differ, "
          "letter case ignored)"},
         {"built-in key, other case", R"({"cinema TRAILER": {"tp_max": -1}})",
-         "spec \"cinema TRAILER\" clashes with the built-in standard \"Cinema Trailer\""},
+         "standard \"cinema TRAILER\" clashes with the built-in standard \"Cinema Trailer\""},
         {"key is a built-in code", R"({"ebu": {"tp_max": -1}})",
-         "spec \"ebu\" clashes with the short code \"EBU\" of the built-in standard \"EBU R128\""},
+         "standard \"ebu\" clashes with the short code \"EBU\" of the built-in standard \"EBU R128\""},
         {"code is a built-in code", R"({"Loud": {"tp_max": -1, "code": "nflx"}})",
-         "spec \"Loud\", field \"code\" \"nflx\" clashes with the short code \"NFLX\" of the built-in "
+         "standard \"Loud\", field \"code\" \"nflx\" clashes with the short code \"NFLX\" of the built-in "
          "standard "
          "\"Netflix\""},
         {"code from the key is a built-in code", R"({"Theatre Mix": {"tp_max": -1}})",
-         "spec \"Theatre Mix\": its short code \"THEA\" (its key's first four characters; set \"code\" to "
+         "standard \"Theatre Mix\": its short code \"THEA\" (its key's first four characters; set \"code\" to "
          "choose "
          "another) clashes with the short code \"THEA\" of the built-in standard \"Theatrical\""},
         {"two custom codes",
          R"({"Loud A": {"tp_max": -1, "code": "LA"}, "Loud B": {"tp_max": -2, "code": "la"}})",
-         "spec \"Loud B\", field \"code\" \"la\" clashes with the short code \"LA\" of spec \"Loud A\""},
+         "standard \"Loud B\", field \"code\" \"la\" clashes with the short code \"LA\" of standard \"Loud A\""},
         {"custom key is another's code", R"({"Loud": {"tp_max": -1, "code": "X"}, "x": {"tp_max": -2}})",
-         "spec \"x\" clashes with the short code \"X\" of spec \"Loud\""},
+         "standard \"x\" clashes with the short code \"X\" of standard \"Loud\""},
         {"two keys, one code", R"({"Loud One": {"tp_max": -1}, "Loud Two": {"tp_max": -2}})",
-         "spec \"Loud Two\": its short code \"LOUD\" (its key's first four characters; set \"code\" to "
+         "standard \"Loud Two\": its short code \"LOUD\" (its key's first four characters; set \"code\" to "
          "choose "
-         "another) clashes with the short code \"LOUD\" of spec \"Loud One\""},
+         "another) clashes with the short code \"LOUD\" of standard \"Loud One\""},
         {"keys differing in case",
          R"({"Loud": {"tp_max": -1, "code": "L1"}, "LOUD": {"tp_max": -2, "code": "L2"}})",
-         "spec \"LOUD\" clashes with spec \"Loud\""},
+         "standard \"LOUD\" clashes with standard \"Loud\""},
         {"key given twice", R"({"A": {"tp_max": -1}, "B": {"tp_max": -1}, "A": {"tp_max": -2}})",
-         "spec \"A\" is given twice"},
+         "standard \"A\" is given twice"},
         {"field given twice", R"({"A": {"tp_max": -1, "lra_max": 20, "tp_max": -2}})",
-         "spec \"A\", field \"tp_max\" is given twice"},
-        {"empty key", R"({"": {"tp_max": -1}})", "spec \"\": a key must not be empty"},
+         "standard \"A\", field \"tp_max\" is given twice"},
+        {"empty key", R"({"": {"tp_max": -1}})", "standard \"\": a key must not be empty"},
         {"key with a comma", R"({"Loud, quiet": {"tp_max": -1, "code": "LQ"}})",
-         "spec \"Loud, quiet\": a key must not hold a comma (velmor-measure --standards separates standards "
+         "standard \"Loud, quiet\": a key must not hold a comma (velmor-measure --standards separates standards "
          "with "
          "commas)"},
         {"key with a space at its end", R"({"Loud ": {"tp_max": -1}})",
-         "spec \"Loud \": a key must not begin or end with a space"},
+         "standard \"Loud \": a key must not begin or end with a space"},
         {"key with a line break", R"({"Loud\nTV": {"tp_max": -1}})",
-         "spec \"Loud\\nTV\": a key must not hold control characters (such as a line break)"},
+         "standard \"Loud\\nTV\": a key must not hold control characters (such as a line break)"},
         // Fields.
-        {"spec not an object", R"({"A": -23})", "spec \"A\" must be an object of limits, not a number"},
+        {"standard not an object", R"({"A": -23})", "standard \"A\" must be an object of limits, not a number"},
         {"unknown field", R"({"A": {"tp_max": -1, "lufs_max": -20}})",
-         "spec \"A\": unknown field \"lufs_max\" (known: lufs, dialog_gated, tp_max, lra_max, leqm_max, "
+         "standard \"A\": unknown field \"lufs_max\" (known: lufs, dialog_gated, tp_max, lra_max, leqm_max, "
          "label, code, "
          "max_short_term, max_momentary, sample_rates, bit_depths)"},
         {"number as text", R"({"A": {"tp_max": "-1"}})",
-         "spec \"A\", field \"tp_max\" must be a number or null, not a text"},
+         "standard \"A\", field \"tp_max\" must be a number or null, not a text"},
         {"limit as list", R"({"A": {"max_momentary": [-10]}})",
-         "spec \"A\", field \"max_momentary\" must be a number or null, not a list"},
+         "standard \"A\", field \"max_momentary\" must be a number or null, not a list"},
         {"flag as text", R"({"A": {"lufs": [-24, -22], "dialog_gated": "yes"}})",
-         "spec \"A\", field \"dialog_gated\" must be true, false or null, not a text"},
+         "standard \"A\", field \"dialog_gated\" must be true, false or null, not a text"},
         {"label as number", R"({"A": {"tp_max": -1, "label": 5}})",
-         "spec \"A\", field \"label\" must be a text or null, not a number"},
+         "standard \"A\", field \"label\" must be a text or null, not a number"},
         {"label with a tab", R"({"A": {"tp_max": -1, "label": "Loud\tTV"}})",
-         "spec \"A\", field \"label\" must not hold control characters (such as a line break)"},
+         "standard \"A\", field \"label\" must not hold control characters (such as a line break)"},
         {"code too long", R"({"A": {"tp_max": -1, "code": "LOUDER"}})",
-         "spec \"A\", field \"code\": \"LOUDER\" is longer than 5 characters"},
+         "standard \"A\", field \"code\": \"LOUDER\" is longer than 5 characters"},
         {"code empty", R"({"A": {"tp_max": -1, "code": ""}})",
-         "spec \"A\", field \"code\" must not be empty"},
+         "standard \"A\", field \"code\" must not be empty"},
         {"code as number", R"({"A": {"tp_max": -1, "code": 7}})",
-         "spec \"A\", field \"code\" must be a text or null, not a number"},
+         "standard \"A\", field \"code\" must be a text or null, not a number"},
         {"code from the key grows when upper-cased", R"({"ßßßß": {"tp_max": -1}})",
-         "spec \"ßßßß\": its short code \"SSSSSSSS\" (its key's first four characters; set \"code\" to "
+         "standard \"ßßßß\": its short code \"SSSSSSSS\" (its key's first four characters; set \"code\" to "
          "choose "
          "another) is longer than 5 characters"},
         {"lufs one number", R"({"A": {"lufs": -23}})",
-         "spec \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound, not "
+         "standard \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound, not "
          "-23"},
         {"lufs one end", R"({"A": {"lufs": [-23]}})",
-         "spec \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound; it has "
+         "standard \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound; it has "
          "1 entry"},
         {"lufs three ends", R"({"A": {"lufs": [-24, -23, -22]}})", "; it has 3 entries"},
         {"lufs end as text", R"({"A": {"lufs": ["-24", -22]}})",
-         "spec \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound; its "
+         "standard \"A\", field \"lufs\" must be [low, high], each a number of LUFS or null for no bound; its "
          "low end "
          "is \"-24\""},
         {"lufs low above high", R"({"A": {"lufs": [-20, -24.5]}})",
-         "spec \"A\", field \"lufs\": low -20 is above high -24.5"},
+         "standard \"A\", field \"lufs\": low -20 is above high -24.5"},
         {"number out of range", "{\"A\": {\n  \"lufs\": [-24, -22],\n  \"tp_max\": 1e400}}",
          "not valid JSON at line 3, column 13: the number 1e400 is too large to hold"},
         {"a long number out of range", "{\"A\": {\"tp_max\": 1" + std::string(400, '0') + "}}",
          "not valid JSON at line 1, column 18: the number 1" + std::string(59, '0') +
              "… is too large to hold"},
         {"sample rates as number", R"({"A": {"sample_rates": 48000}})",
-         "spec \"A\", field \"sample_rates\" must be a list of sample rates in Hz (whole numbers above 0), "
+         "standard \"A\", field \"sample_rates\" must be a list of sample rates in Hz (whole numbers above 0), "
          "not a "
          "number"},
         {"sample rate with a fraction", R"({"A": {"sample_rates": [48000, 44100.5]}})",
-         "spec \"A\", field \"sample_rates\" must be a list of sample rates in Hz (whole numbers above 0); "
+         "standard \"A\", field \"sample_rates\" must be a list of sample rates in Hz (whole numbers above 0); "
          "entry 2 "
          "is 44100.5"},
         {"sample rate zero", R"({"A": {"sample_rates": [0]}})", "; entry 1 is 0"},
         {"sample rate as text", R"({"A": {"sample_rates": ["48k"]}})", "; entry 1 is \"48k\""},
         {"sample rate beyond any int", R"({"A": {"sample_rates": [4294967296]}})", "; entry 1 is 4294967296"},
         {"bit depth too wide", R"({"A": {"bit_depths": [24, 128]}})",
-         "spec \"A\", field \"bit_depths\" must be a list of bit depths (whole numbers from 1 to 64, or 0 "
+         "standard \"A\", field \"bit_depths\" must be a list of bit depths (whole numbers from 1 to 64, or 0 "
          "for "
          "floating point); entry 2 is 128"},
         {"bit depth negative", R"({"A": {"bit_depths": [-1]}})", "; entry 1 is -1"},
         {"no limit at all", R"({"A": {"label": "Loud", "code": "LD"}})",
-         "spec \"A\" sets no limit: give at least one of lufs, tp_max, lra_max, leqm_max, max_short_term, "
+         "standard \"A\" sets no limit: give at least one of lufs, tp_max, lra_max, leqm_max, max_short_term, "
          "max_momentary, sample_rates, bit_depths"},
         {"open range both ends", R"({"A": {"lufs": [null, null], "sample_rates": []}})",
-         "spec \"A\" sets no limit"},
+         "standard \"A\" sets no limit"},
         {"dialog gating without a range", R"({"A": {"dialog_gated": true, "tp_max": -2}})",
-         "spec \"A\", field \"dialog_gated\" needs a \"lufs\" range to apply to"},
-        {"a bad spec after good ones", R"({"Good": {"tp_max": -1}, "Bad": {"tp_max": true}})",
-         "spec \"Bad\", field \"tp_max\" must be a number or null, not true or false"},
+         "standard \"A\", field \"dialog_gated\" needs a \"lufs\" range to apply to"},
+        {"a bad standard after good ones", R"({"Good": {"tp_max": -1}, "Bad": {"tp_max": true}})",
+         "standard \"Bad\", field \"tp_max\" must be a number or null, not true or false"},
         {"a very long key is cut in the message", "{\"" + long_key + "\": 5}",
-         "spec \"" + std::string(60, 'K') + "…\" must be an object of limits, not a number"},
+         "standard \"" + std::string(60, 'K') + "…\" must be an object of limits, not a number"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +242,7 @@ TEST_F(DeliverySpecsFile, EveryFieldIsReadInFileOrder) {
 }
 
 // The support folder's file: absent is no message; refused is logged with its path, leaves no
-// custom spec in effect (the built-ins stay) and the file exactly as it was.
+// custom standard in effect (the built-ins stay) and the file exactly as it was.
 TEST_F(DeliverySpecsFile, LoadingPutsSpecsInEffectOrRefusesWithoutTouchingTheFile) {
     test::TempSupportDir support;
     const QString path = support.file("delivery_specs.json");
@@ -264,7 +264,7 @@ TEST_F(DeliverySpecsFile, LoadingPutsSpecsInEffectOrRefusesWithoutTouchingTheFil
     test::write_bytes(path, broken);
     const std::string refusal = load_custom_standards();
     EXPECT_EQ(refusal,
-              "delivery_specs.json refused: spec \"Podcast\", field \"tp_max\" must be a number or null, not "
+              "delivery_specs.json refused: standard \"Podcast\", field \"tp_max\" must be a number or null, not "
               "a text");
     EXPECT_EQ(custom_standards_refusal(), refusal);
     EXPECT_TRUE(custom_standards().empty());

@@ -36,11 +36,11 @@ TEST(DeliveryStandards, TableOrderLabelsAndCodes) {
 }
 
 TEST(DeliveryStandards, UnknownKeys) {
-    EXPECT_EQ(_standard_short_code("Custom Spec"), "CUST");
-    EXPECT_EQ(_standard_display_label("Custom Spec"), "Custom Spec");
+    EXPECT_EQ(_standard_short_code("Custom Standard"), "CUST");
+    EXPECT_EQ(_standard_display_label("Custom Standard"), "Custom Standard");
     EXPECT_EQ(_standard_short_code("ab"), "AB");
     EXPECT_EQ(_standard_short_code("télé-2"), "TÉLÉ");  // four characters, not four bytes
-    EXPECT_EQ(find_standard("Custom Spec"), std::nullopt);
+    EXPECT_EQ(find_standard("Custom Standard"), std::nullopt);
 }
 
 // A measured record with the values the judgement reads.
@@ -94,7 +94,7 @@ TEST(DeliveryStandards, Judgement) {
     }
 }
 
-// A custom spec with the fields only custom specs have, each on its own.
+// A custom standard with the fields only custom specs have, each on its own.
 StandardSpec custom(void (*set)(StandardSpec&)) {
     StandardSpec spec;
     set(spec);

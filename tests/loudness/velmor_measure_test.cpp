@@ -306,7 +306,7 @@ TEST(VelmorMeasure, CustomSpecsFromTheSupportFolder) {
     const QByteArray clash = R"({"Loud TV": {"code": "NFLX", "tp_max": -2}})";
     test::write_bytes(support.file("delivery_specs.json"), clash);
     const QString refusal =
-        "velmor-measure: delivery_specs.json refused: spec \"Loud TV\", field \"code\" \"NFLX\" clashes "
+        "velmor-measure: delivery_specs.json refused: standard \"Loud TV\", field \"code\" \"NFLX\" clashes "
         "with the short code \"NFLX\" of the built-in standard \"Netflix\" (keys and short codes must all "
         "differ, letter case ignored); judging against the built-in standards only\n";
     const MeasureRun refused = run_measure({"--json", "--quiet", "--standards", "EBU", clip});

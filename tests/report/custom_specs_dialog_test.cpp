@@ -95,7 +95,7 @@ void CustomSpecsDialogTest::custom_specs_are_listed_under_the_built_ins_and_chos
     QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
     QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
 
-    // A custom spec that judges dialog-gated loudness is what makes it measured.
+    // A custom standard that judges dialog-gated loudness is what makes it measured.
     for (auto& [key, box] : dialog.standard_boxes)
         if (key != "Loud TV") box->setChecked(false);
     const Json opts = dialog.get_opts();
@@ -115,8 +115,8 @@ void CustomSpecsDialogTest::a_refused_file_is_shown_and_left_alone_until_fixed()
     QVERIFY(message);
     QCOMPARE(
         message->text(),
-        QStringLiteral("delivery_specs.json refused: spec \"Loud TV\", field \"lufs\": low -22 is above high "
-                       "-24. No custom spec is used until the file is fixed; it is read again each time this "
+        QStringLiteral("delivery_specs.json refused: standard \"Loud TV\", field \"lufs\": low -22 is above high "
+                       "-24. No custom standard is used until the file is fixed; it is read again each time this "
                        "window opens."));
     QVERIFY(message->wordWrap());
     QCOMPARE(test::accessible_name(message), message->text());
@@ -127,7 +127,7 @@ void CustomSpecsDialogTest::a_refused_file_is_shown_and_left_alone_until_fixed()
     QCOMPARE(QDir(support_->path()).entryList(QDir::Files),
              (QStringList{"analysis_opts.json", "delivery_specs.json", "diagnostics.log"}));
 
-    // Fixed while the program runs: the next opening lists the spec, ticked as new.
+    // Fixed while the program runs: the next opening lists the standard, ticked as new.
     write_specs(R"({"Loud TV": {"code": "LTV", "lufs": [-24, -22]}})");
     AnalysisOptionsDialog fixed(nullptr, 4);
     QVERIFY(!fixed.findChild<QLabel*>("custom_specs_refusal"));

@@ -1,6 +1,6 @@
 // The CSV of a loudness analysis: its header, the values of a measured and of an error record,
 // RFC 4180 quoting, the formula guard, numbers whatever the locale, verdict and gain columns of a
-// custom spec, the atomic write and the proposed file name. Files are read back as a spreadsheet
+// custom standard, the atomic write and the proposed file name. Files are read back as a spreadsheet
 // reads them (csv_reader.h) as well as compared byte for byte.
 #include "velmor/report/loudness_csv.h"
 
@@ -186,14 +186,14 @@ TEST(LoudnessCsv, NumbersWithTwoDecimalsInAnyLocale) {
     QLocale::setDefault(before);
 }
 
-// A custom spec's code heads its two columns; its own limits (here max short-term and the sample
+// A custom standard's code heads its two columns; its own limits (here max short-term and the sample
 // rate) decide the verdict; its gain is to the middle of its range.
 TEST(LoudnessCsv, CustomSpecColumns) {
     StandardSpec house;
     house.lufs = LufsRange{-20.0, -18.0};
     house.max_short_term = -15.0;
     house.sample_rates = {48000};
-    const CustomSpecs custom({DeliveryStandard{"House Spec", "House spec, web", "HSE,1", house, true},
+    const CustomSpecs custom({DeliveryStandard{"House Standard", "House standard, web", "HSE,1", house, true},
                               DeliveryStandard{"Formula", "", "=X", house, true}});
 
     LoudnessResult loud_st = measured("Promo", "Mx");
@@ -209,7 +209,7 @@ TEST(LoudnessCsv, CustomSpecColumns) {
     short_clip.name = "Sting";
     short_clip.max_short_term = kNaN;
 
-    const std::vector<DeliveryStandard> in_effect = standards({"EBU R128", "House Spec", "Formula"});
+    const std::vector<DeliveryStandard> in_effect = standards({"EBU R128", "House Standard", "Formula"});
     ASSERT_EQ(in_effect.size(), 3u);
     const auto records = test::read_csv(loudness_csv({loud_st, fine, wrong_rate, short_clip}, in_effect));
     ASSERT_TRUE(records);

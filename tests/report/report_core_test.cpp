@@ -193,7 +193,7 @@ TEST(ReportTable, ActiveColumnsFollowTheMeasurementsAndTheStandards) {
     neither.erase(neither.begin() + 9);
     EXPECT_EQ(headers(make_analysis_opts({"EBU R128"}, 1)), with(neither, {"EBU"}));
     // An options record written by hand, out of order and with a key no longer known.
-    Json opts = Json::parse(R"({"enabled_standards": ["YouTube", "Gone Spec", "EBU R128"], "run_di": false,
+    Json opts = Json::parse(R"({"enabled_standards": ["YouTube", "Gone Standard", "EBU R128"], "run_di": false,
                                 "run_leqm": false})");
     EXPECT_EQ(headers(opts), with(neither, {"EBU", "YT"}));
     // Custom specs follow the built-ins; one without a code or label is headed like any key.

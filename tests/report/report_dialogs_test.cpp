@@ -552,7 +552,7 @@ void ReportDialogsTest::float_file_and_silent_channel_read_plainly() {
     dialog.reject();
 }
 
-// A custom spec ticked for the analysis gets its own verdict column, judged by its own limits.
+// A custom standard ticked for the analysis gets its own verdict column, judged by its own limits.
 void ReportDialogsTest::verdict_columns_of_a_custom_spec() {
     StandardSpec web;
     web.lufs = LufsRange{-18.0, -14.0};

@@ -126,7 +126,7 @@ TEST_F(MeasurePdf, UsageAndWriteErrors) {
     }
 }
 
-// One run with a custom spec in the support folder: the JSON lines, the CSV and the PDF report
+// One run with a custom standard in the support folder: the JSON lines, the CSV and the PDF report
 // give the same values and the same verdicts for every clip (a mixed set: one too loud, one at
 // another sample rate, one too short for a short-term window, channel files that pass).
 TEST_F(MeasurePdf, JsonCsvAndPdfAgreeWithACustomSpec) {
@@ -203,13 +203,13 @@ TEST_F(MeasurePdf, JsonCsvAndPdfAgreeWithACustomSpec) {
         EXPECT_TRUE(pdf.contains(QStringLiteral("Max momentary: %1 LUFS")
                                      .arg(QString::number(j["max_momentary"].get<double>(), 'f', 1))));
     }
-    // The custom spec judged each clip as built: too loud, wrong rate, no short-term window, pass.
+    // The custom standard judged each clip as built: too loud, wrong rate, no short-term window, pass.
     EXPECT_EQ(sx_outcomes, (std::map<std::string, std::string>{{"Loud", "fail"},
                                                                {"Quiet 44k", "fail"},
                                                                {"Short", "undetermined"},
                                                                {"Mix", "pass"}}));
     EXPECT_EQ(records["Quiet 44k"]["verdicts"]["Stream X"]["reason"], "sample rate 44100 Hz, not 48000 Hz");
-    EXPECT_TRUE(pdf.contains(QStringLiteral("SX = Streamer X:"))) << "the legend names the custom spec";
+    EXPECT_TRUE(pdf.contains(QStringLiteral("SX = Streamer X:"))) << "the legend names the custom standard";
 }
 
 }  // namespace

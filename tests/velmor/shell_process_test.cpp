@@ -169,7 +169,7 @@ TEST_F(ShellProcessTest, ARefusedDeliverySpecsFileIsLoggedAtStartUpAndLeftAlone)
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("MAIN WINDOW SHOWN"));
     EXPECT_TRUE(
-        entries().contains("[WARNING] delivery_specs.json refused: spec \"netflix\" clashes with the "
+        entries().contains("[WARNING] delivery_specs.json refused: standard \"netflix\" clashes with the "
                            "built-in standard \"Netflix\" "
                            "(keys and short codes must all differ, letter case ignored) (" +
                            support.filePath("delivery_specs.json") + ")"))

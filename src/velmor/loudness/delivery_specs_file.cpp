@@ -1,5 +1,5 @@
 // Reading delivery_specs.json: the file's size first, then the JSON (with the keys given twice
-// noted while parsing, as the parsed object keeps only one of them), then each spec in file order.
+// noted while parsing, as the parsed object keeps only one of them), then each standard in file order.
 // The first problem ends the reading and becomes the refusal.
 #include "velmor/loudness/delivery_specs_file.h"
 
@@ -77,7 +77,7 @@ std::string shown(const Json& value) {
     return a_kind(value);
 }
 
-std::string spec_at(const std::string& key) { return "spec " + in_quotes(key); }
+std::string spec_at(const std::string& key) { return "standard " + in_quotes(key); }
 std::string field_at(const std::string& key, const std::string& field) {
     return spec_at(key) + ", field " + in_quotes(field);
 }
@@ -172,7 +172,7 @@ bool sets_a_limit(const StandardSpec& s) {
            !s.sample_rates.empty() || !s.bit_depths.empty();
 }
 
-// One spec's fields, in the file's order. Label and code are those the file gives ("" if none).
+// One standard's fields, in the file's order. Label and code are those the file gives ("" if none).
 DeliveryStandard read_fields(const std::string& key, const Json& fields) {
     DeliveryStandard standard;
     standard.key = key;
@@ -230,8 +230,8 @@ DeliveryStandard read_fields(const std::string& key, const Json& fields) {
 // Keys and short codes already taken, case folded, with what owns them.
 struct TakenName {
     QString folded;
-    int owner;         // -1 for the built-ins, else the custom spec's place in the file
-    std::string what;  // `the built-in standard "EBU R128"`, `the short code "LOUD" of spec "Loud"`
+    int owner;         // -1 for the built-ins, else the custom standard's place in the file
+    std::string what;  // `the built-in standard "EBU R128"`, `the short code "LOUD" of standard "Loud"`
 };
 
 std::vector<TakenName> built_in_names() {
@@ -256,11 +256,11 @@ void check_clash(const std::vector<TakenName>& taken, int owner, const std::stri
                    " (keys and short codes must all differ, letter case ignored)");
 }
 
-// Keys given twice, which the parsed object no longer shows: the first spec key met twice, and per
-// spec the first field met twice in it.
+// Keys given twice, which the parsed object no longer shows: the first standard key met twice, and per
+// standard the first field met twice in it.
 struct Repeats {
     std::optional<std::string> spec;
-    std::vector<std::pair<std::string, std::string>> fields;  // spec key, field
+    std::vector<std::pair<std::string, std::string>> fields;  // standard key, field
 
     std::optional<std::string> field_of(const std::string& key) const {
         for (const auto& [k, f] : fields)
@@ -332,11 +332,14 @@ Json parse_json(std::string_view text, Repeats& repeats) {
 
 std::vector<DeliveryStandard> read_specs(std::string_view text) {
     if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        refuse("the file is empty; it must hold one JSON object from spec key to spec ({} for none)");
+        refuse(
+            "the file is empty; it must hold one JSON object from a standard's key to its limits ({} for "
+            "none)");
     Repeats repeats;
     const Json document = parse_json(text, repeats);
     if (!document.is_object())
-        refuse("the file must hold one JSON object from spec key to spec, not " + a_kind(document));
+        refuse("the file must hold one JSON object from a standard's key to its limits, not " +
+               a_kind(document));
     if (document.size() > MAX_CUSTOM_SPECS)
         refuse("the file holds " + std::to_string(document.size()) + " specs; at most " +
                std::to_string(MAX_CUSTOM_SPECS) + " are read");

@@ -1,10 +1,10 @@
 // The user's own delivery specs: delivery_specs.json in the application-support folder, one JSON
-// object from a spec's key to its limits, read in file order and listed after the built-in
+// object from a standard's key to its limits, read in file order and listed after the built-in
 // standards. A file with anything wrong in it is refused whole with one message that names the
-// problem and where it is (the spec's key and the field); the built-ins work on, and the file is
+// problem and where it is (the standard's key and the field); the built-ins work on, and the file is
 // only ever read, never rewritten.
 //
-// A spec has the built-in fields and a few of its own, each optional, null counting as absent:
+// A standard has the built-in fields and a few of its own, each optional, null counting as absent:
 //   "lufs": [low, high]        LUFS, inclusive; null for an open end ([null, -14])
 //   "dialog_gated": bool       the range judges the dialog-gated loudness (needs "lufs")
 //   "tp_max", "lra_max", "leqm_max", "max_short_term", "max_momentary": number
@@ -15,7 +15,7 @@
 //   "code": text               short code of at most 5 characters, for badges, columns and
 //                              velmor-measure --standards (default: the key's first four
 //                              characters upper-cased)
-// Every spec sets at least one limit. Keys and short codes, the built-ins' included, all differ
+// Every standard sets at least one limit. Keys and short codes, the built-ins' included, all differ
 // with letter case ignored, so each names one standard wherever a standard is chosen by name.
 #pragma once
 
@@ -42,7 +42,7 @@ struct DeliverySpecsRead {
     std::string refusal;                      // "" when the file was read or is absent
 };
 
-// The specs of a file's contents, or none and the refusal ("delivery_specs.json refused: spec
+// The specs of a file's contents, or none and the refusal ("delivery_specs.json refused: standard
 // \"Loud TV\", field \"tp_max\" must be a number or null, not a string"). Never throws.
 DeliverySpecsRead parse_delivery_specs(std::string_view text);
 

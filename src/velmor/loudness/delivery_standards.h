@@ -49,7 +49,7 @@ extern const std::vector<std::pair<std::string, std::string>> STANDARD_SHORT_COD
 struct DeliveryStandard {
     std::string key;
     std::string label;  // display label
-    std::string code;   // short code, at most 5 characters for a custom spec
+    std::string code;   // short code, at most 5 characters for a custom standard
     StandardSpec spec;
     bool custom = false;
 };
@@ -79,7 +79,7 @@ std::string _standard_short_code(std::string_view name);
 // none, whatever the custom specs in effect.
 std::string default_short_code(std::string_view key);
 
-// "−24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU": a spec's limits for a legend, with the
+// "−24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU": a standard's limits for a legend, with the
 // typographic minus.
 std::string standard_limits_text(const StandardSpec& spec);
 
@@ -90,16 +90,16 @@ struct Verdict {
     // The first failing or missing value with its limit ("integrated −21.4 LUFS above −22.0",
     // "no speech detected"); "" for a pass.
     std::string reason;
-    // dB that bring the judged loudness (dialog-gated where the spec says so, Leq(m) for a spec
-    // that judges only Leq(m)) to the middle of the spec's range, or to its one bound; nullopt when
-    // the spec judges no loudness or the value was not measured.
+    // dB that bring the judged loudness (dialog-gated where the standard says so, Leq(m) for a standard
+    // that judges only Leq(m)) to the middle of the standard's range, or to its one bound; nullopt when
+    // the standard judges no loudness or the value was not measured.
     std::optional<double> gain_db;
     std::optional<double> true_peak_after_gain;  // dBTP: true_peak + gain_db
 };
 
 // Judges a measured record (callers keep error records out). The checks run in a fixed order and
 // stop at the first decisive outcome: loudness, true peak, loudness range (a missing range never
-// leaves the verdict open), Leq(m), then a custom spec's max short-term, max momentary, sample
+// leaves the verdict open), Leq(m), then a custom standard's max short-term, max momentary, sample
 // rate and bit depth.
 Verdict judge_standard(const LoudnessResult& result, const StandardSpec& spec);
 

@@ -181,10 +181,10 @@ void AnalysisOptionsDialog::_add_custom_specs(QVBoxLayout* layout,
         }
     }
     if (refusal.empty()) return;
-    // Shown as it was logged, so the user can find the spec and field to fix.
+    // Shown as it was logged, so the user can find the standard and field to fix.
     auto* message =
         new QLabel(QString::fromStdString(refusal) +
-                       QStringLiteral(". No custom spec is used until the file is fixed; it is read "
+                       QStringLiteral(". No custom standard is used until the file is fixed; it is read "
                                       "again each time this window opens."),
                    this);
     message->setObjectName(QStringLiteral("custom_specs_refusal"));

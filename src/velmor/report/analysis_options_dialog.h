@@ -1,7 +1,7 @@
 // AnalysisOptionsDialog: asked before every loudness analysis. The user ticks the delivery
 // standards the clips are judged against (dialog-gated loudness and Leq(m) follow from them) and
 // how many clips are measured at once; the dialog opens with the choices saved last time. It
-// reads delivery_specs.json afresh each time it opens, so a spec added or a file fixed shows
+// reads delivery_specs.json afresh each time it opens, so a standard added or a file fixed shows
 // without a restart: the custom specs are listed under the built-ins, or the file's refusal.
 #pragma once
 

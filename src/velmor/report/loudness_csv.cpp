@@ -57,7 +57,7 @@ std::string loudness_csv(const QList<LoudnessResult>& results,
         header.push_back(s.code + "_gain_db");
     }
     std::string csv;
-    // A custom spec's code is the user's text too.
+    // A custom standard's code is the user's text too.
     for (std::size_t i = 0; i < header.size(); ++i) csv += (i ? "," : "") + text_field(header[i]);
     csv += "\r\n";
 
