@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "settings/json_file.h"
 #include "velmor/loudness/result_text.h"
+#include "velmor/report/report_file_name.h"
 
 namespace velmor {
 
@@ -94,12 +95,7 @@ void write_loudness_csv(const QString& path, const QList<LoudnessResult>& result
 }
 
 QString proposed_csv_name(const QString& session_name, const QDate& day) {
-    QString session = session_name.trimmed();
-    for (QChar& c : session)
-        if (c == QLatin1Char('/') || c == QLatin1Char(':') || c.category() == QChar::Other_Control)
-            c = QLatin1Char('-');
-    const QString stem = QStringLiteral("Loudness Report ") + day.toString(QStringLiteral("yyyy-MM-dd"));
-    return (session.isEmpty() ? stem : session + QLatin1Char(' ') + stem) + QStringLiteral(".csv");
+    return proposed_report_file_name(session_name, day, QStringLiteral(".csv"));
 }
 
 }  // namespace velmor

@@ -40,9 +40,8 @@ std::string loudness_csv(const QList<LoudnessResult>& results,
 void write_loudness_csv(const QString& path, const QList<LoudnessResult>& results,
                         const std::vector<DeliveryStandard>& standards);
 
-// "<session> Loudness Report <yyyy-mm-dd>.csv", the name the save dialog proposes; without a
-// session name "Loudness Report <yyyy-mm-dd>.csv". A "/" or ":" (and any control character) in
-// the session name becomes "-", so the name never points into another folder.
+// "<session> Loudness Report <yyyy-mm-dd>.csv", the name the save dialog proposes (cleaned as the
+// PDF's, see report_file_name.h).
 QString proposed_csv_name(const QString& session_name, const QDate& day);
 
 }  // namespace velmor

@@ -39,7 +39,7 @@ struct ColumnDef {
     int standard = -1;
 };
 
-// Every fixed column in table order (the `_COLS` table with "Max M" and "Max S" after "LRA").
+// Every fixed column in table order ("Max M" and "Max S" after "LRA").
 extern const std::vector<ColumnDef> COLS;
 
 // The standards the analysis is judged against in the table: those of the options'

@@ -28,8 +28,6 @@ namespace velmor {
 
 namespace {
 
-constexpr int MAX_FILE_NAME_BYTES = 255;
-
 struct WriteOutcome {
     QString error;  // empty when written or cancelled
     bool cancelled = false;
@@ -89,35 +87,6 @@ void show_saved_box(QWidget* parent, const QString& path) {
 
 QString with_pdf_suffix(const QString& path) {
     return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-}
-
-QString proposed_report_file_name(const QString& session_name, const QDate& date) {
-    QString session;
-    for (const QChar c : session_name) {
-        if (c == u'/' || c == u':')
-            session += u'-';
-        else if (c == u'"')  // Qt's own file dialog reads quoted text as a list of names
-            session += u'\'';
-        else if (c.category() != QChar::Other_Control)
-            session += c;
-    }
-    session = session.trimmed();
-    while (session.startsWith(u'.')) session = session.mid(1).trimmed();
-    const QString tail = QStringLiteral("Loudness Report ") + date.toString(QStringLiteral("yyyy-MM-dd")) +
-                         QStringLiteral(".pdf");
-    if (session.isEmpty()) return tail;
-    // Cut the session name, whole characters (code points) at a time, until the name fits.
-    const qsizetype room = MAX_FILE_NAME_BYTES - tail.toUtf8().size() - 1;
-    QList<uint> code_points = session.toUcs4();
-    while (!code_points.isEmpty() &&
-           QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()), code_points.size())
-                   .toUtf8()
-                   .size() > room)
-        code_points.removeLast();
-    session =
-        QString::fromUcs4(reinterpret_cast<const char32_t*>(code_points.constData()), code_points.size())
-            .trimmed();
-    return session.isEmpty() ? tail : session + u' ' + tail;
 }
 
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,

@@ -12,6 +12,7 @@
 
 #include "common/json.h"
 #include "velmor/loudness/loudness_result.h"
+#include "velmor/report/report_file_name.h"
 
 class QWidget;
 
@@ -19,14 +20,6 @@ namespace velmor {
 
 // `path` with ".pdf" appended unless it ends so in any letter case.
 QString with_pdf_suffix(const QString& path);
-
-// The name the save dialog proposes: "<session> Loudness Report <yyyy-mm-dd>.pdf". In the
-// session name "/" and ":" become "-" (neither can stand in a file name on macOS), '"' becomes "'"
-// (Qt's own file dialog would read a quoted part as a name of its own and save under it), control
-// characters are dropped, blanks at either end and leading dots (a hidden file) are removed, and
-// the name is cut at a character so that the whole file name stays within 255 bytes of UTF-8.
-// Without a session name: "Loudness Report <yyyy-mm-dd>.pdf".
-QString proposed_report_file_name(const QString& session_name, const QDate& date);
 
 // Runs the whole save over `parent`. Returns the path written, or empty when the user cancelled
 // (a dialog, or the writing itself) or the writing failed (after the box has been shown).
