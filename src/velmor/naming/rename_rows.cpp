@@ -67,6 +67,19 @@ const std::string& current_clip_name(const ClipRecord& clip) {
     return clip.raw_name.empty() ? clip.name : clip.raw_name;
 }
 
+QString row_outcome_text(RowOutcome outcome) {
+    switch (outcome) {
+        case RowOutcome::None: return {};
+        case RowOutcome::Renamed: return QStringLiteral("renamed");
+        case RowOutcome::Refused: return QStringLiteral("refused");
+        case RowOutcome::NotSent: return QStringLiteral("not sent");
+        case RowOutcome::Failed: return QStringLiteral("failed");
+        case RowOutcome::Restored: return QStringLiteral("undone");
+        case RowOutcome::UndoRefused: return QStringLiteral("undo refused");
+    }
+    return {};
+}
+
 std::size_t count_renames(const RenameRows& rows) {
     std::size_t count = 0;
     for (const TrackRows& track : rows)

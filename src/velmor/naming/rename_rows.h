@@ -17,11 +17,25 @@
 
 namespace velmor {
 
+// What the last Apply or Undo did with a row; None until one ran, and again after the next preview.
+enum class RowOutcome {
+    None,
+    Renamed,      // Apply: Pro Tools renamed the clip
+    Refused,      // Apply: Pro Tools refused the rename (a warning answer, e.g. next to a fade)
+    NotSent,      // Apply or Undo: never sent (cancelled, or the batch ended early at another row)
+    Failed,       // Apply or Undo: the rename that ended the batch with an error
+    Restored,     // Undo: the clip got its earlier name back
+    UndoRefused,  // Undo: Pro Tools refused to rename the clip back
+};
+
 struct RenameRow {
     ClipRecord clip;
     std::vector<Segment> segments;  // the built name's coloured parts
     std::string new_name;           // the segments joined with "_" when built; a hand edit replaces it
     bool skipped = false;
+    bool edited = false;          // new_name is a hand edit, not the builder's name
+    RowOutcome outcome = RowOutcome::None;
+    std::string outcome_reason;   // why, for Refused/NotSent/Failed/UndoRefused (Pro Tools' text); may be empty
 
     bool operator==(const RenameRow&) const = default;
 };
@@ -43,6 +57,10 @@ RenameRows build_rename_rows(const ClipData& clip_data, const NamingInputs& inpu
 
 // The name Pro Tools addresses the clip by: its raw_name, or its name when it has none.
 const std::string& current_clip_name(const ClipRecord& clip);
+
+// The outcome as a row and the rename list show it: "renamed", "refused", "not sent", "failed",
+// "undone", "undo refused"; "" for None.
+QString row_outcome_text(RowOutcome outcome);
 
 // Rows not marked skipped: the renames Apply would send.
 std::size_t count_renames(const RenameRows& rows);
