@@ -44,8 +44,10 @@ using velmor::test::centre_of;
 using velmor::test::choose_folder;
 using velmor::test::drag_to;
 using velmor::test::drop_at;
+using velmor::test::file_item;
 using velmor::test::fixed_inputs;
 using velmor::test::folder_item;
+using velmor::test::mouse_drag;
 using velmor::test::NextWidget;
 using velmor::test::panel_names;
 using velmor::test::pick_in_menu;
@@ -90,6 +92,8 @@ private slots:
     void hostile_track_names_plan_inside_the_root();
     void drags_between_panel_and_tree_data();
     void drags_between_panel_and_tree();
+    void channel_files_travel_together_data();
+    void channel_files_travel_together();
     void folder_menu_add_rename_delete();
     void scan_finishing_during_drag_or_menu_waits_for_it();
     void transfer_button_and_status_line();
@@ -560,6 +564,62 @@ void SortDialogTest::drags_between_panel_and_tree() {
     foreign.setText(DRAG_MARKER);
     QVERIFY(!drop_at(t, centre_of(t, folder_item(t, "Music")), &foreign));
     QCOMPARE(tree_lines(t), tree);
+}
+
+void SortDialogTest::channel_files_travel_together_data() {
+    QTest::addColumn<QString>("pressed");  // the channel file the mouse takes
+    QTest::addColumn<QString>("partner");  // the other channel of its clip
+    QTest::newRow("left of .L/.R") << "Boom_01.L.wav"
+                                   << "Boom_01.R.wav";
+    QTest::newRow("right of .L/.R") << "Boom_01.R.wav"
+                                    << "Boom_01.L.wav";
+    QTest::newRow("right of _L/_R") << "Line_R.wav"
+                                    << "Line_L.wav";
+}
+
+// One channel file of a stereo clip dragged with the mouse, from the unsorted panel into a
+// folder and then on to another folder: its other channel goes along every time, in the tree
+// and in the plan read back; the other clips' files stay where they were.
+void SortDialogTest::channel_files_travel_together() {
+    QFETCH(QString, pressed);
+    QFETCH(QString, partner);
+    serve(std::vector<TrackSpec>{{"Fx", {{"Boom_01.L"}, {"Door"}, {"Boom_01.R"}}},
+                                 {"Dx", {{"Line_L"}, {"Line_R"}}}});
+    const QString dest = work_dir_->filePath("dest");
+    for (const char* folder : {"Dialog", "Music"}) QDir().mkpath(dest + "/" + folder);
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    dialog->set_dest_root(dest);
+    QTRY_VERIFY(!dialog->busy());
+    FolderTree* t = dialog->_tree;
+    UnassignedPanel* p = dialog->_unassigned;
+    QCOMPARE(panel_names(p),
+             (QStringList{"Boom_01.L.wav", "Boom_01.R.wav", "Door.wav", "Line_L.wav", "Line_R.wav"}));
+    QStringList pair = {pressed, partner};
+    pair.sort();
+    const QString audio = QDir(harness_->session_path()).filePath("Audio Files") + "/";
+    const std::vector<std::string> pair_paths = {(audio + pair[0]).toStdString(),
+                                                 (audio + pair[1]).toStdString()};
+    QStringList rest = panel_names(p);
+    rest.removeAll(pressed);
+    rest.removeAll(partner);
+
+    drag_to(p, t, folder_item(t, "Music"));
+    mouse_drag(p, file_item(p, pressed));
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Dialog:", "Music: " + pair.join(' ')}));
+    QCOMPARE(panel_names(p), rest);
+    PlanResult read = t->read_plan();
+    QCOMPARE(read.plan.folders(), (std::vector<SortPlan::Folder>{{"Music", pair_paths}}));
+
+    // On from that folder to another, the mouse taking the same file alone.
+    t->clearSelection();
+    drag_to(t, t, folder_item(t, "Dialog"));
+    mouse_drag(t, file_item(t, pressed));
+    QCOMPARE(tree_lines(t), (QStringList{".:", "Dialog: " + pair.join(' '), "Music:"}));
+    QCOMPARE(t->selectedItems().size(), 2);  // what moved is what is selected
+    read = t->read_plan();
+    QCOMPARE(read.plan.folders(), (std::vector<SortPlan::Folder>{{"Dialog", pair_paths}}));
+    QCOMPARE(panel_names(p), rest);
 }
 
 // The folder menu on the real menu object and the real prompts.

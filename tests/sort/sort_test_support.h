@@ -181,4 +181,28 @@ inline void drag_to(SortList* source, FolderTree* tree, QTreeWidgetItem* target,
     });
 }
 
+// Drags `item` of `list` with the mouse as a user does: presses on it (the view selects it as a
+// click would), moves past the drag distance with the button held, which makes the view start
+// its drag, then lets go. Where the drag drops is up to the list's drag runner (drag_to).
+inline void mouse_drag(SortList* list, QTreeWidgetItem* item) {
+    const QPoint start = centre_of(list, item);
+    const QPoint step(QApplication::startDragDistance() + 2, 0);
+    QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(list->viewport(), start + step);
+    QTest::mouseMove(list->viewport(), start + 2 * step);
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, start + 2 * step);
+}
+
+// The file item of `tree` (or panel) showing the file name `name`, at any depth; nullptr if none.
+inline QTreeWidgetItem* file_item(QTreeWidget* tree, const QString& name) {
+    QTreeWidgetItem* found = nullptr;
+    std::function<void(QTreeWidgetItem*)> visit = [&](QTreeWidgetItem* item) {
+        if (found) return;
+        if (item_kind(item) == KIND_FILE && item->text(0).trimmed() == name) found = item;
+        for (int i = 0; i < item->childCount(); ++i) visit(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) visit(tree->topLevelItem(i));
+    return found;
+}
+
 }  // namespace velmor::test

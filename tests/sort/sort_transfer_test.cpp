@@ -42,8 +42,10 @@ using velmor::test::answer_prompt;
 using velmor::test::centre_of;
 using velmor::test::choose_folder;
 using velmor::test::drag_to;
+using velmor::test::file_item;
 using velmor::test::fixed_inputs;
 using velmor::test::folder_item;
+using velmor::test::mouse_drag;
 using velmor::test::pick_in_menu;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
@@ -166,6 +168,7 @@ private slots:
     void not_enough_space_stops_before_anything();
     void running_transfer_cannot_be_interrupted();
     void folder_made_under_the_root_receives_its_files();
+    void dragged_channel_file_arrives_with_its_partner();
     void every_file_failing_keeps_the_dialog_open();
     void over_long_folder_name_is_shortened();
     void interrupted_transfer_is_reported_at_start();
@@ -178,6 +181,9 @@ private:
     // A dialog with the track level, the destination chosen and the mode picked.
     std::unique_ptr<SortToFoldersDialog> ready_dialog(const QString& mode);
     QStringList session_commands();
+    // Picks Copy, runs the transfer, says Yes to the confirmation and waits for "Copy Complete"
+    // and the dialog closing.
+    void copy_and_close(SortToFoldersDialog& dialog);
 
     std::unique_ptr<test::StandinHarness> harness_;
     std::unique_ptr<QTemporaryDir> work_dir_;
@@ -231,6 +237,15 @@ std::unique_ptr<SortToFoldersDialog> SortTransferTest::ready_dialog(const QStrin
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000); }();
     QTest::mouseClick(mode == "copy" ? dialog->_copy_radio : dialog->_move_radio, Qt::LeftButton);
     return dialog;
+}
+
+void SortTransferTest::copy_and_close(SortToFoldersDialog& dialog) {
+    QTest::mouseClick(dialog._copy_radio, Qt::LeftButton);
+    QVERIFY(dialog._move_btn->isEnabled());
+    Boxes boxes({"Yes"});
+    QTest::mouseClick(dialog._move_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
+    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
 }
 
 // The commands around a move that the stand-in received, in order, with their bodies.
@@ -619,16 +634,40 @@ void SortTransferTest::folder_made_under_the_root_receives_its_files() {
     QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
     QTRY_VERIFY(!dialog->busy());
-    QTest::mouseClick(dialog->_copy_radio, Qt::LeftButton);
-    QVERIFY(dialog->_move_btn->isEnabled());
-
-    Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
-    QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
+    copy_and_close(*dialog);
     QCOMPARE(files_below(dest_), (QStringList{"Music/a.wav", "Music/b.wav"}));
     for (const char* name : {"a.wav", "b.wav"})
         QCOMPARE(test::read_bytes(dest_ + "/Music/" + name), test::read_bytes(audio_ + "/" + name));
+}
+
+// One channel of a stereo clip dragged with the mouse into an existing folder of the
+// destination, another clip's file into the root, Copy: both channels arrive in that folder.
+void SortTransferTest::dragged_channel_file_arrives_with_its_partner() {
+    serve(std::vector<TrackSpec>{{"Fx", {{"Boom_01.L"}, {"Boom_01.R"}, {"Door"}}}});
+    for (const char* name : {"Boom_01.L.wav", "Boom_01.R.wav", "Door.wav"})
+        test::write_bytes(audio_ + "/" + name, QByteArray("audio of ") + name);
+    QDir().mkpath(dest_ + "/Effects");
+    auto inputs = fixed_inputs();
+    auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
+    dialog->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    auto chooser = choose_folder(dest_);
+    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QTRY_VERIFY(!dialog->busy());
+    FolderTree* tree = dialog->_tree;
+    UnassignedPanel* panel = dialog->_unassigned;
+
+    drag_to(panel, tree, folder_item(tree, "Effects"));
+    mouse_drag(panel, file_item(panel, "Boom_01.R.wav"));
+    drag_to(panel, tree, folder_item(tree, "."));
+    mouse_drag(panel, file_item(panel, "Door.wav"));
+    QCOMPARE(tree_lines(tree), (QStringList{".: Door.wav", "Effects: Boom_01.L.wav Boom_01.R.wav"}));
+    QCOMPARE(panel->file_count(), 0);
+    copy_and_close(*dialog);
+    QCOMPARE(files_below(dest_), (QStringList{"Door.wav", "Effects/Boom_01.L.wav", "Effects/Boom_01.R.wav"}));
+    for (const char* name : {"Boom_01.L.wav", "Boom_01.R.wav"})
+        QCOMPARE(test::read_bytes(dest_ + "/Effects/" + name), test::read_bytes(audio_ + "/" + name));
 }
 
 // A run in which every file fails leaves the dialog open with the tree as it was, after the

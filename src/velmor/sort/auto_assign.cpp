@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "velmor/naming/naming_model.h"
+#include "velmor/sort/channel_groups.h"
 
 namespace velmor {
 
@@ -86,36 +87,40 @@ std::vector<int> AutoAssigner::assign(const std::vector<std::string>& files,
     std::vector<int> scores(subpaths.size(), 0);
     std::vector<int> touched;
     std::unordered_map<std::string, int> best_by_clip;  // "track\0index" -> answer
-    std::vector<int> result;
-    result.reserve(files.size());
-    for (const std::string& file : files) {
+    std::vector<int> result(files.size(), -1);
+    for (const std::vector<std::size_t>& group : channel_groups(files)) {
+        // The channels of one clip go together: the first of them that a clip uses decides.
         ClipPosition position{"", 1};
-        if (const auto it = positions_.find(file); it != positions_.end()) position = it->second;
+        for (const std::size_t member : group)
+            if (const auto it = positions_.find(files[member]); it != positions_.end()) {
+                position = it->second;
+                break;
+            }
         std::string key = position.track;
         key += '\0';
         key += std::to_string(position.index);
-        if (const auto done = best_by_clip.find(key); done != best_by_clip.end()) {
-            result.push_back(done->second);
-            continue;
-        }
-        touched.clear();
-        for (const std::uint32_t word : clip_words(position)) {
-            const auto it = folders_with.find(word);
-            if (it == folders_with.end()) continue;
-            for (const int folder : it->second)
-                if (scores[folder]++ == 0) touched.push_back(folder);
-        }
         int best = -1;
-        int best_score = 0;
-        for (const int folder : touched) {
-            if (scores[folder] > best_score || (scores[folder] == best_score && folder < best)) {
-                best = folder;
-                best_score = scores[folder];
+        if (const auto done = best_by_clip.find(key); done != best_by_clip.end()) {
+            best = done->second;
+        } else {
+            touched.clear();
+            for (const std::uint32_t word : clip_words(position)) {
+                const auto it = folders_with.find(word);
+                if (it == folders_with.end()) continue;
+                for (const int folder : it->second)
+                    if (scores[folder]++ == 0) touched.push_back(folder);
             }
-            scores[folder] = 0;
+            int best_score = 0;
+            for (const int folder : touched) {
+                if (scores[folder] > best_score || (scores[folder] == best_score && folder < best)) {
+                    best = folder;
+                    best_score = scores[folder];
+                }
+                scores[folder] = 0;
+            }
+            best_by_clip.emplace(std::move(key), best);
         }
-        best_by_clip.emplace(std::move(key), best);
-        result.push_back(best);
+        for (const std::size_t member : group) result[member] = best;
     }
     return result;
 }

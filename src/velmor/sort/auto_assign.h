@@ -1,7 +1,8 @@
 // Auto-assign: a file still waiting for a folder goes to the folder whose subpath shares the most
 // words with its clip's naming element values ("Dialog" finds a folder "Dialog", a language "EN"
 // finds "Stems/EN"). Ties go to the folder met first in tree order; a file that shares no word
-// with any folder stays where it is.
+// with any folder stays where it is. The channel files of one clip (channel_groups.h) are placed
+// together or not at all.
 //
 // Element values are asked once per clip and word sets are made once per distinct text, so the
 // cost grows with files plus folders plus the words they share, not with their product.
@@ -39,7 +40,8 @@ public:
                  const ResolvedMap& resolved);
 
     // For each file, the index in `subpaths` (folders in tree order) of its folder, or -1 when
-    // no folder shares a word with it.
+    // no folder shares a word with it. Channel files of one clip get one answer, that of the
+    // first of them a clip of the table uses (of the first of them when none is used).
     std::vector<int> assign(const std::vector<std::string>& files, const std::vector<std::string>& subpaths);
 
 private:

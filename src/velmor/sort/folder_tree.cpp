@@ -9,6 +9,11 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QSet>
+#include <map>
+#include <unordered_set>
+
+#include "velmor/sort/channel_groups.h"
 
 namespace velmor {
 
@@ -52,6 +57,43 @@ QString child_subpath(const QString& parent, const QString& name) {
     return QString::fromStdString(join_subpath(parent.toStdString(), name.toStdString()));
 }
 
+std::string channel_key_of(const QTreeWidgetItem* item) {
+    return channel_group_key(item->data(0, ROLE_DATA).toString().toStdString());
+}
+
+// What holds `item`: its parent, or the top level of its list.
+QTreeWidgetItem* holder_of(QTreeWidgetItem* item) {
+    return item->parent() ? item->parent() : item->treeWidget()->invisibleRootItem();
+}
+
+// `items` with the other channel files of their clips that lie beside them (in the same folder,
+// or at the top level of the same list), so that a clip's channels travel together. Each group
+// comes in list order, where the first of its dragged items stood.
+QList<QTreeWidgetItem*> with_channel_partners(const QList<QTreeWidgetItem*>& items) {
+    std::map<QTreeWidgetItem*, std::unordered_set<std::string>> wanted;
+    for (QTreeWidgetItem* item : items) wanted[holder_of(item)].insert(channel_key_of(item));
+    std::map<std::pair<QTreeWidgetItem*, std::string>, QList<QTreeWidgetItem*>> members;
+    for (const auto& [holder, keys] : wanted) {
+        for (int i = 0; i < holder->childCount(); ++i) {
+            QTreeWidgetItem* child = holder->child(i);
+            if (item_kind(child) != KIND_FILE) continue;
+            std::string key = channel_key_of(child);
+            if (keys.contains(key)) members[{holder, std::move(key)}] << child;
+        }
+    }
+    QList<QTreeWidgetItem*> widened;
+    QSet<QTreeWidgetItem*> taken;
+    for (QTreeWidgetItem* item : items) {
+        if (taken.contains(item)) continue;
+        for (QTreeWidgetItem* member : members[{holder_of(item), channel_key_of(item)}])
+            if (!taken.contains(member)) {
+                taken.insert(member);
+                widened << member;
+            }
+    }
+    return widened;
+}
+
 }  // namespace
 
 QList<QTreeWidgetItem*> FolderTree::_current_drag;
@@ -81,7 +123,7 @@ QList<QTreeWidgetItem*> SortList::dragged_items() const {
 }
 
 void SortList::startDrag(Qt::DropActions) {
-    const QList<QTreeWidgetItem*> items = dragged_items();
+    const QList<QTreeWidgetItem*> items = with_channel_partners(dragged_items());
     if (items.isEmpty()) return;
     const Interaction interaction(this);
     FolderTree::_current_drag = items;

@@ -3,7 +3,9 @@
 // the files already at the destination (inert); a context menu on a folder adds, renames and
 // deletes folders. The panel lists the files that have no folder yet and is a drag source only.
 // Files travel by drag and drop inside the application: the drag carries the marker text and the
-// items themselves wait in FolderTree::_current_drag.
+// items themselves wait in FolderTree::_current_drag. A drag takes the other channel files of a
+// dragged file's clip along from where it lies (channel_groups.h), so a clip's channels stay in
+// one folder.
 //
 // While a drag, the context menu or a folder-name prompt is open, the items they hold must not be
 // deleted: `interacting()` says so, and `interaction_ended` fires when the last one closes.
@@ -45,7 +47,8 @@ public:
     void set_drag_runner(DragRunner runner) { _drag_runner = std::move(runner); }
     bool interacting() const { return _interactions > 0; }
 
-    // Starts a drag of the dragged items (none selected: no drag) and returns when it ends.
+    // Starts a drag of the dragged items and the channel files beside them of the same clips (none
+    // selected: no drag) and returns when it ends.
     void startDrag(Qt::DropActions supported_actions) override;
 
 signals:
