@@ -17,7 +17,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +31,7 @@
 #include "rename_test_support.h"
 #include "sort_test_support.h"
 #include "temp_env.h"
+#include "velmor/app_look.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/session_scan_worker.h"
@@ -73,17 +76,52 @@ NamingChip* palette_chip(SortToFoldersDialog& dialog, const std::string& id) {
     return nullptr;
 }
 
+// The text a screen reader reads for `widget` as its name.
+QString accessible_name(QWidget* widget) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(widget);
+    return access ? access->text(QAccessible::Name) : QString();
+}
+
+// Adds the levels as a user does, clicking their chips in the palette (an id without a chip, one
+// the registry does not know, is added directly).
+void add_levels(SortToFoldersDialog& dialog, const QStringList& ids) {
+    for (const QString& id : ids) {
+        if (NamingChip* chip = palette_chip(dialog, id.toStdString()))
+            QTest::mouseClick(chip, Qt::LeftButton);
+        else
+            dialog._add_level(id.toStdString());
+    }
+    QApplication::processEvents();  // the new rows laid out, the old ones deleted
+}
+
+// The line below each level row, "" where none shows; each shown line read by its text.
+QStringList join_lines(SortToFoldersDialog& dialog) {
+    QStringList lines;
+    for (const SortToFoldersDialog::LevelRow& level : dialog._level_rows) {
+        QLabel* note = level.join;
+        lines << (note->isVisible() ? note->text() : QString());
+        if (note->isVisible() && accessible_name(note) != note->text()) lines.last() += " (read otherwise)";
+    }
+    return lines;
+}
+
 }  // namespace
 
 class SortDialogTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The program's own look, so that sizes and the windows saved as pictures are the user's.
+    void initTestCase() { apply_velmor_look(*qApp); }
     void init();
     void cleanup();
 
     void demo_levels_plan_runs_and_unsorted_clips();
     void level_rows_palette_and_moves();
+    void level_rows_say_which_levels_join_data();
+    void level_rows_say_which_levels_join();
+    void every_depth_marker_shows_at_any_depth();
+    void levels_say_they_do_not_apply_to_a_template();
     void template_mode_auto_assigns_demo_files();
     void destination_chosen_while_the_template_is_read();
     void existing_destination_is_overlaid_in_blue();
@@ -252,6 +290,155 @@ void SortDialogTest::level_rows_palette_and_moves() {
     QCOMPARE(dialog->_levels, (std::vector<std::string>{"track"}));
     QVERIFY(palette_chip(*dialog, "version"));
     QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: a.wav", "Music: b.wav"}));
+}
+
+void SortDialogTest::level_rows_say_which_levels_join_data() {
+    QTest::addColumn<QStringList>("levels");
+    QTest::addColumn<QStringList>("lines");   // below each level row, "" for none
+    QTest::addColumn<QString>("first_clip");  // the tree line of the first clip's folder
+    QTest::newRow("uniform levels join")
+        << QStringList{"project", "date", "track"} << QStringList{"", "Project + Date → one folder", ""}
+        << "MyFilm_250101/Dialog: a.wav b.wav";
+    QTest::newRow("two varying levels join")
+        << QStringList{"track", "iter_1"} << QStringList{"", "Track + Take → one folder"}
+        << "Dialog_1: a.wav";
+    QTest::newRow("varying, uniform, varying: none join")
+        << QStringList{"track", "version", "iter_1"} << QStringList{"", "", ""} << "Dialog/V1/1: a.wav";
+    QTest::newRow("every level the same for all clips")
+        << QStringList{"ov_dub", "fps"} << QStringList{"", "OV/DUB + FPS → one folder"}
+        << "OV_24fps: a.wav b.wav c.wav";
+    QTest::newRow("a single level") << QStringList{"track"} << QStringList{""} << "Dialog: a.wav b.wav";
+    QTest::newRow("no clip has every value: nothing is planned, nothing joins")
+        << QStringList{"custom_9", "project", "date"} << QStringList{"", "", ""} << "";
+}
+
+// The level rows say which neighbouring levels make one folder name together, in the words a
+// screen reader reads too, and the tree shows the folders they make.
+void SortDialogTest::level_rows_say_which_levels_join() {
+    QFETCH(QStringList, levels);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, first_clip);
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}, {"Music", {{"c"}}}});
+    NamingInputs inputs = fixed_inputs();
+    inputs.export_version = "V1";
+    inputs.iterator_fields["iter_1"] = {};
+    ELEMENT_DEFS().add("iter_1", {"Take", "#553366"});
+    const auto unregister = qScopeGuard([] { ELEMENT_DEFS().remove("iter_1"); });
+    auto dialog = open_dialog(inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+
+    add_levels(*dialog, levels);
+    QCOMPARE(join_lines(*dialog), lines);
+    if (!first_clip.isEmpty())
+        QVERIFY2(tree_lines(dialog->_tree).contains(first_clip), qPrintable(first_clip));
+
+    // Taking the levels away again leaves no line behind.
+    while (!dialog->_levels.empty()) dialog->_remove_level(dialog->_levels.back());
+    QApplication::processEvents();
+    QVERIFY(dialog->_level_rows.empty());
+}
+
+// Eleven levels: every row shows its whole depth marker (two spaces per level, then the branch),
+// with its chip after it, and the rows can be scrolled to; on a 1440 x 900 screen as on a large one.
+void SortDialogTest::every_depth_marker_shows_at_any_depth() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}, {"Music", {{"c"}}}});
+    NamingInputs inputs = fixed_inputs();
+    inputs.export_version = "V1";
+    inputs.language_input = "EN";
+    auto dialog = open_dialog(inputs);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QStringList all;
+    for (const std::string_view id : BUILTIN_ELEMENT_IDS)
+        all << QString::fromUtf8(id.data(), qsizetype(id.size()));
+    add_levels(*dialog, all);
+    QCOMPARE(dialog->_level_rows.size(), std::size_t(11));
+
+    for (const QSize screen : {QSize(1440, 900), QSize(1920, 1080)}) {
+        dialog->resize(std::min(960, screen.width()), screen.height() - 60);
+        QApplication::processEvents();
+        for (std::size_t i = 0; i < dialog->_level_rows.size(); ++i) {
+            QWidget* row = dialog->_level_rows[i].row;
+            QLabel* marker = dialog->_level_rows[i].marker;
+            QVERIFY(marker->isVisible());
+            const QString expected =
+                i == 0 ? QStringLiteral("├─") : QString(int(i) * 2, ' ') + QStringLiteral("└─");
+            QCOMPARE(marker->text(), expected);
+            QCOMPARE(accessible_name(marker), expected);
+            const int needed = marker->fontMetrics().horizontalAdvance(expected);
+            QVERIFY2(marker->contentsRect().width() >= needed,
+                     qPrintable(QStringLiteral("level %1: %2 px for %3 px of marker")
+                                    .arg(i + 1)
+                                    .arg(marker->contentsRect().width())
+                                    .arg(needed)));
+            auto* chip = row->findChild<NamingChip*>();
+            QVERIFY(chip->isVisible() && chip->x() >= marker->x() + needed);
+            // Scrolled to (the box scrolls sideways when the deepest rows are wider than it),
+            // the marker and the row's buttons lie inside the levels box.
+            QWidget* viewport = dialog->_levels_scroll->viewport();
+            QList<QWidget*> parts = {marker};
+            for (QPushButton* button : row->findChildren<QPushButton*>()) parts << button;
+            for (QWidget* part : parts) {
+                dialog->_levels_scroll->ensureWidgetVisible(part, 0, 0);
+                QApplication::processEvents();
+                const QRect in_view(part->mapTo(viewport, QPoint(0, 0)), part->size());
+                QVERIFY2(
+                    viewport->rect().contains(in_view),
+                    qPrintable(
+                        QStringLiteral("level %1: %2 out of view").arg(i + 1).arg(part->accessibleName())));
+            }
+        }
+        dialog->_levels_scroll->horizontalScrollBar()->setValue(0);
+        dialog->_levels_scroll->verticalScrollBar()->setValue(0);
+        dialog->grab().save(
+            QStringLiteral("sort_dialog_levels_%1x%2.png").arg(screen.width()).arg(screen.height()));
+    }
+}
+
+// A loaded template makes the levels area say that levels do not apply and turns its rows and
+// the palette off; clearing the template brings them back with their lines.
+void SortDialogTest::levels_say_they_do_not_apply_to_a_template() {
+    serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}, {"Music", {{"c"}}}});
+    const QString tmpl = work_dir_->filePath("Delivery");
+    QDir().mkpath(tmpl + "/Dialog");
+    auto dialog = open_dialog();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QVERIFY(!dialog->_levels_note->isVisible());
+    add_levels(*dialog, {"project", "date", "track"});
+    QCOMPARE(join_lines(*dialog), (QStringList{"", "Project + Date → one folder", ""}));
+
+    auto row_buttons_enabled = [&] {
+        QStringList states;
+        for (const SortToFoldersDialog::LevelRow& level : dialog->_level_rows)
+            for (QPushButton* button : level.row->findChildren<QPushButton*>())
+                states << button->accessibleName() + (button->isEnabled() ? " on" : " off");
+        return states;
+    };
+    auto chooser = choose_folder(tmpl);
+    QTest::mouseClick(dialog->_tmpl_browse_btn, Qt::LeftButton);
+    QVERIFY(chooser->done());
+    QTRY_VERIFY(!dialog->busy());
+    QApplication::processEvents();
+    QVERIFY(dialog->_levels_note->isVisible());
+    QCOMPARE(dialog->_levels_note->text(), QStringLiteral("Levels do not apply while a template is loaded"));
+    QCOMPARE(accessible_name(dialog->_levels_note), dialog->_levels_note->text());
+    QCOMPARE(join_lines(*dialog), (QStringList{"", "", ""}));
+    for (const QString& state : row_buttons_enabled()) QVERIFY2(state.endsWith(" off"), qPrintable(state));
+    QVERIFY(!dialog->_palette_scroll->isEnabled());
+    dialog->grab().save(QStringLiteral("sort_dialog_template_levels.png"));
+
+    // A rescan in template mode does not turn the palette back on.
+    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QVERIFY(!dialog->_palette_scroll->isEnabled());
+    QVERIFY(dialog->_levels_note->isVisible());
+
+    QTest::mouseClick(dialog->_tmpl_clear_btn, Qt::LeftButton);
+    QTRY_VERIFY(!dialog->busy());
+    QApplication::processEvents();
+    QVERIFY(!dialog->_levels_note->isVisible());
+    QVERIFY(dialog->_palette_scroll->isEnabled());
+    for (const QString& state : row_buttons_enabled()) QVERIFY2(state.endsWith(" on"), qPrintable(state));
+    QCOMPARE(join_lines(*dialog), (QStringList{"", "Project + Date → one folder", ""}));
 }
 
 // Template folders Dx, Music and SFX (and a hidden one): the dialogue files land in Dx, the

@@ -59,6 +59,7 @@ TEST(SortPlan, LevelsToFolders) {
         std::map<std::string, std::string> custom;  // custom field values
         std::string plan;
         std::vector<std::string> unresolved;
+        std::string runs;  // each run's level count and "u" (uniform) or "v" (varies)
     };
     const Case cases[] = {
         {"uniform levels join, then the varying run joins: one depth each",
@@ -67,45 +68,58 @@ TEST(SortPlan, LevelsToFolders) {
          {},
          "MyFilm_250101/Dialog_R01: Dialog_1.wav\nMyFilm_250101/Dialog_R02: Dialog_2.wav\n"
          "MyFilm_250101/Music_R01: Music_1.wav\n",
-         {}},
+         {},
+         "2u 2v"},
         {"varying, uniform, varying: three depths",
          {{"Dialog", 1}, {"Music", 2}},
          {"track", "version", "iter_1"},
          {},
          "Dialog/V1/R01: Dialog_1.wav\nMusic/V1/R01: Music_1.wav\nMusic/V1/R02: Music_2.wav\n",
-         {}},
+         {},
+         "1v 1u 1v"},
         {"one level the same for all: one folder with every file",
          {{"Dialog", 2}, {"Music", 1}},
          {"project"},
          {},
          "MyFilm: Dialog_1.wav Dialog_2.wav Music_1.wav\n",
-         {}},
+         {},
+         "1u"},
         {"an empty custom field leaves the clips unresolved",
          {{"Dialog", 1}},
          {"project", "custom_1"},
          {{"custom_1", ""}},
          "",
-         {"Dialog_1"}},
+         {"Dialog_1"},
+         ""},
         {"an M&E track has no OV/DUB value; the others are planned",
          {{"Dialog", 1}, {"MnE", 1}},
          {"ov_dub"},
          {},
          "OV: Dialog_1.wav\n",
-         {"MnE_1"}},
+         {"MnE_1"},
+         "1u"},
         {"a value with a slash adds depth",
          {{"Dialog", 1}},
          {"custom_1", "track"},
          {{"custom_1", "Stems/EN"}},
          "Stems/EN_Dialog: Dialog_1.wav\n",
-         {}},
+         {},
+         "2u"},
         {"a track named like a climb out of the root stays inside it",
          {{"../../etc", 1}},
          {"track"},
          {},
          "__/__/etc: etc_1.wav\n",
-         {}},
-        {"an absolute track name is made relative", {{"/tmp/x", 1}}, {"track"}, {}, "tmp/x: x_1.wav\n", {}},
-        {"no clips: an empty plan", {}, {"track"}, {}, "", {}},
+         {},
+         "1u"},
+        {"an absolute track name is made relative",
+         {{"/tmp/x", 1}},
+         {"track"},
+         {},
+         "tmp/x: x_1.wav\n",
+         {},
+         "1u"},
+        {"no clips: an empty plan", {}, {"track"}, {}, "", {}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,6 +129,10 @@ TEST(SortPlan, LevelsToFolders) {
         const PlanResult result = compute_plan(inputs, c.levels, f.clip_data, f.resolved);
         EXPECT_EQ(render(result.plan), c.plan);
         EXPECT_EQ(result.unresolved, c.unresolved);
+        std::string runs;
+        for (const LevelRun& run : result.runs)
+            runs += (runs.empty() ? "" : " ") + std::to_string(run.count) + (run.uniform ? "u" : "v");
+        EXPECT_EQ(runs, c.runs);
     }
 }
 

@@ -95,12 +95,23 @@ void SortToFoldersDialog::_build_ui() {
     _levels_scroll->setStyleSheet(QString::fromLatin1(BOX_STYLE));
     _levels_scroll->setAccessibleName(QStringLiteral("Folder Levels"));
     auto* levels_content = new QWidget(_levels_scroll);
-    _levels_vbox = new QVBoxLayout(levels_content);
-    _levels_vbox->setContentsMargins(6, 6, 6, 6);
+    auto* levels_outer = new QVBoxLayout(levels_content);
+    levels_outer->setContentsMargins(6, 6, 6, 6);
+    levels_outer->setSpacing(4);
+    _levels_note =
+        new QLabel(QStringLiteral("Levels do not apply while a template is loaded"), levels_content);
+    _levels_note->setWordWrap(true);
+    _levels_note->setStyleSheet(QStringLiteral("color: #cc8844; font-size: 11px;"));
+    _levels_note->hide();
+    levels_outer->addWidget(_levels_note);
+    _levels_vbox = new QVBoxLayout;
+    _levels_vbox->setContentsMargins(0, 0, 0, 0);
     _levels_vbox->setSpacing(4);
     _levels_vbox->addStretch();
+    levels_outer->addLayout(_levels_vbox, 1);
     _levels_scroll->setWidget(levels_content);
-    left_layout->addWidget(_levels_scroll);
+    // Spare height goes to the levels: a deep tree of levels shows more rows on a taller screen.
+    left_layout->addWidget(_levels_scroll, 1);
     left_layout->addWidget(
         hint(QStringLiteral(
                  "Click an element below to add as a folder level.\nChanging levels resets manual edits."),
@@ -201,6 +212,8 @@ void SortToFoldersDialog::_build_ui() {
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
+    // The left column starts at its widest, so that the level rows of a deep folder tree fit.
+    splitter->setSizes({left->maximumWidth(), width() - left->maximumWidth()});
 
     // Bottom row.
     auto* bottom = new QHBoxLayout;
@@ -342,10 +355,10 @@ void SortToFoldersDialog::_on_scan_done(const ScanResult& result) {
 
 void SortToFoldersDialog::_set_scanning(bool on) {
     _scanning = on;
-    for (QWidget* widget :
-         std::initializer_list<QWidget*>{_levels_scroll, _palette_scroll, _pick_btn, _tmpl_browse_btn,
-                                         _rescan_btn, _copy_radio, _move_radio})
+    for (QWidget* widget : std::initializer_list<QWidget*>{_levels_scroll, _pick_btn, _tmpl_browse_btn,
+                                                           _rescan_btn, _copy_radio, _move_radio})
         widget->setEnabled(!on);
+    _show_levels_apply();
     if (on) _set_status(QStringLiteral("Scanning session files…"), "#cc8844");
     _update_move_btn();
 }

@@ -29,6 +29,7 @@
 #include "velmor/sort/file_operations.h"
 #include "velmor/sort/folder_walk.h"
 #include "velmor/sort/session_scan_worker.h"
+#include "velmor/sort/sort_plan.h"
 
 class QButtonGroup;
 class QHBoxLayout;
@@ -72,6 +73,12 @@ public:
     void _remove_level(const std::string& element_id);
     void _move_level(const std::string& element_id, int direction);
     void _rebuild_level_rows();
+    // Under the last level of each run of two or more levels that make one folder name, a line
+    // saying so ("Track + OV/DUB → one folder"); no line for the others. Empty: no lines.
+    void _show_level_joins(const std::vector<LevelRun>& runs);
+    // In template mode the levels do not apply: the levels area says so, and its rows and the
+    // palette are off; in level mode they are on (the palette not while a scan runs).
+    void _show_levels_apply();
     void _pick_dest();
     void _load_template();
     void _populate_template_tree();
@@ -124,6 +131,15 @@ public:
 
     QScrollArea* _levels_scroll = nullptr;
     QVBoxLayout* _levels_vbox = nullptr;
+    QLabel* _levels_note = nullptr;  // "Levels do not apply …", shown in template mode
+    // One per level, top to bottom: the row, its depth marker, and the line below it that says
+    // when the level ends a run of levels joined into one folder name.
+    struct LevelRow {
+        QWidget* row;
+        QLabel* marker;
+        QLabel* join;
+    };
+    std::vector<LevelRow> _level_rows;
     QScrollArea* _palette_scroll = nullptr;
     FlowLayout* _palette_layout = nullptr;
     QLabel* _dest_display = nullptr;

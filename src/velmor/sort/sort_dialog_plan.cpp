@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -130,6 +131,7 @@ void SortToFoldersDialog::_rebuild_level_rows() {
         }
         delete item;
     }
+    _level_rows.clear();
     QWidget* content = _levels_vbox->parentWidget();
     QFont mono(QStringLiteral("Menlo"));
     mono.setFamilies({QStringLiteral("Menlo"), QStringLiteral("Courier New")});
@@ -137,15 +139,24 @@ void SortToFoldersDialog::_rebuild_level_rows() {
     mono.setPixelSize(10);
     for (std::size_t i = 0; i < _levels.size(); ++i) {
         const std::string id = _levels[i];
+        // The row's controls, and below them the line that says when this level ends a run of
+        // levels joined into one folder name.
         auto* row = new QWidget(content);
-        auto* layout = new QHBoxLayout(row);
+        auto* stack = new QVBoxLayout(row);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        auto* layout = new QHBoxLayout;
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(4);
+        stack->addLayout(layout);
         auto* marker =
             new QLabel(i == 0 ? QStringLiteral("├─") : QString(int(i) * 2, ' ') + QStringLiteral("└─"), row);
         marker->setFont(mono);
         marker->setStyleSheet(QStringLiteral("color: #888;"));
-        marker->setFixedWidth(24);
+        // 24 px, or as wide as its text where that is wider: a deep level's indent must not
+        // push its branch out of sight.
+        marker->setFixedWidth(std::max(24, marker->sizeHint().width()));
+        marker->setAccessibleDescription(QStringLiteral("Folder level %1").arg(i + 1));
         layout->addWidget(marker);
         auto* chip = new NamingChip(id, row);
         chip->setCursor(Qt::ArrowCursor);
@@ -164,8 +175,58 @@ void SortToFoldersDialog::_rebuild_level_rows() {
         connect(up, &QPushButton::clicked, this, [this, id] { _move_level(id, -1); });
         connect(down, &QPushButton::clicked, this, [this, id] { _move_level(id, +1); });
         connect(remove, &QPushButton::clicked, this, [this, id] { _remove_level(id); });
+
+        auto* join = new QLabel(row);
+        join->setWordWrap(true);
+        join->setStyleSheet(QStringLiteral("color: #9fb4cc; font-size: 11px;"));
+        join->hide();
+        stack->addWidget(join);
+
         _levels_vbox->insertWidget(int(i), row);
+        _level_rows.push_back({row, marker, join});
     }
+    _show_levels_apply();
+}
+
+void SortToFoldersDialog::_show_level_joins(const std::vector<LevelRun>& runs) {
+    for (const LevelRow& level : _level_rows) {
+        level.join->clear();
+        level.join->hide();
+    }
+    for (const LevelRun& run : runs) {
+        if (run.count < 2 || run.first + run.count > _level_rows.size()) continue;
+        QStringList labels;
+        for (std::size_t i = run.first; i < run.first + run.count; ++i) {
+            const ElementDef* def = ELEMENT_DEFS().find(_levels[i]);
+            labels << QString::fromStdString(def ? def->label : _levels[i]);
+        }
+        // Below the run's last row, lined up with the chip of its first.
+        QLabel* note = _level_rows[run.first + run.count - 1].join;
+        note->setContentsMargins(_level_rows[run.first].marker->maximumWidth() + 4, 0, 0, 0);
+        note->setText(labels.join(QStringLiteral(" + ")) + QStringLiteral(" → one folder"));
+        note->show();
+    }
+}
+
+void SortToFoldersDialog::_show_levels_apply() {
+    const bool apply = _template_root.isEmpty();
+    _levels_note->setVisible(!apply);
+    // Chips keep their colours when disabled: what does not apply is drawn faded as well.
+    auto fade = [apply](QWidget* widget) {
+        if (apply) {
+            widget->setGraphicsEffect(nullptr);
+        } else if (!widget->graphicsEffect()) {
+            auto* effect = new QGraphicsOpacityEffect(widget);
+            effect->setOpacity(0.4);
+            widget->setGraphicsEffect(effect);
+        }
+    };
+    for (const LevelRow& level : _level_rows) {
+        level.row->setEnabled(apply);
+        fade(level.row);
+    }
+    _palette_scroll->setEnabled(apply && !_scanning);
+    fade(_palette_layout->parentWidget());
 }
 
 // Preview in level mode.
@@ -210,6 +271,7 @@ void SortToFoldersDialog::_refresh_preview_impl() {
     }
 
     const PlanResult result = compute_plan(_inputs(), _levels, _clip_data, resolved);
+    _show_level_joins(result.runs);
     // Folder items are made detached and put into the tree at once: far cheaper for large plans.
     QList<QTreeWidgetItem*> top = {root};
     std::unordered_map<std::string, QTreeWidgetItem*> made;
@@ -272,6 +334,8 @@ void SortToFoldersDialog::set_template_root(const QString& path) {
     _tmpl_display->setText(QFileInfo(_template_root).fileName());
     _tmpl_display->setStyleSheet(path_label_style(true));
     _tmpl_clear_btn->setEnabled(true);
+    _show_level_joins({});
+    _show_levels_apply();
     _dest_root = _template_root;
     _dest_display->setText(_dest_root);
     _dest_display->setStyleSheet(path_label_style(true));
@@ -316,6 +380,7 @@ void SortToFoldersDialog::_clear_template() {
     _tmpl_display->setText(QStringLiteral("(none)"));
     _tmpl_display->setStyleSheet(path_label_style(false));
     _tmpl_clear_btn->setEnabled(false);
+    _show_levels_apply();
     _refresh_preview();
 }
 

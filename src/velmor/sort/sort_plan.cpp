@@ -153,6 +153,7 @@ PlanResult compute_plan(const NamingInputs& inputs, const std::vector<std::strin
     }
 
     const std::vector<LevelRun> runs = level_runs(uniform_levels(rows, levels.size()));
+    if (!rows.empty()) result.runs = runs;
     std::map<std::string, std::set<std::string>> folders;
     for (std::size_t r = 0; r < rows.size(); ++r) {
         std::string subpath;

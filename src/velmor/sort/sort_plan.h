@@ -38,9 +38,22 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
 };
 
+// Maximal stretches of neighbouring levels with the same uniformity.
+struct LevelRun {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool uniform = true;
+
+    bool operator==(const LevelRun&) const = default;
+};
+
 struct PlanResult {
     SortPlan plan;
     std::vector<std::string> unresolved;  // display names of clips lacking a value for some level
+    // The runs of levels the folder names were made from, each run one folder name: what tells
+    // the user that two levels join ("Track" and "OV/DUB" give "Dialog_OV"). Empty when no clip
+    // has a value for every level, as nothing is planned then.
+    std::vector<LevelRun> runs;
 };
 
 // Where a clip sits: its track and its 1-based position in that track.
@@ -62,14 +75,7 @@ std::unordered_map<std::string, ClipPosition> clip_positions(const ClipData& cli
 // Every row holds one value per level.
 std::vector<bool> uniform_levels(const std::vector<std::vector<std::string>>& rows, std::size_t level_count);
 
-// Maximal stretches of neighbouring levels with the same uniformity.
-struct LevelRun {
-    std::size_t first = 0;
-    std::size_t count = 0;
-    bool uniform = true;
-
-    bool operator==(const LevelRun&) const = default;
-};
+// The runs of `uniform`.
 std::vector<LevelRun> level_runs(const std::vector<bool>& uniform);
 
 // Makes a relative path built from names (track names, field values, typed folder names) safe to
