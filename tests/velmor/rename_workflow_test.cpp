@@ -98,9 +98,9 @@ QStringList titles(PreviewPanel& panel) {
 SkipToggle* toggle_of_row(PreviewPanel& panel, int row) { return row_view(panel, row).skip; }
 
 // What one row's marks show: "<mark text>|<tooltip>|<accessible name>|<accessible description>",
-// "" for a hidden mark.
+// "" for a hidden or empty mark.
 QString shown_mark(QLabel* mark) {
-    if (!mark->isVisibleTo(mark->parentWidget())) return {};
+    if (!mark->isVisibleTo(mark->parentWidget()) || mark->text().isEmpty()) return {};
     return QStringList{mark->text(), mark->toolTip(), test::accessible_name(mark),
                        mark->accessibleDescription()}
         .join(QLatin1Char('|'));
@@ -1102,6 +1102,14 @@ void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling(
     for (const auto& want : after_apply) {  // down, up and down again: the widgets move on
         QCOMPARE(outcome_of_row(*panel, want.row), want.shown);
     }
+    // The marks stand in a column of their own, so the old names still line up.
+    const PreviewList::RowView top = row_view(*panel, 0);
+    for (int row : {1, 2, 3}) {
+        const PreviewList::RowView view = row_view(*panel, row);
+        QCOMPARE(view.outcome_mark->geometry(), top.outcome_mark->geometry());
+        QCOMPARE(view.old_name->x(), top.old_name->x());
+    }
+    QVERIFY(top.old_name->x() >= top.outcome_mark->geometry().right());
     const RenameRow& first = panel->rows()[0].rows[0];
     QCOMPARE(first.outcome, RowOutcome::Renamed);
     QCOMPARE(panel->rows()[0].rows[1].outcome_reason,
@@ -1187,6 +1195,9 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     QCOMPARE(shown_mark(panel->preview_scroll->show_row(0, 0).edited_mark),
              QStringLiteral("edited|The name was edited by hand.|edited|"));
     QCOMPARE(description_of(first), QStringLiteral("Clip name, edited"));
+    // Right beside the name, not at the far end of the row.
+    const QLabel* edited_mark = panel->preview_scroll->show_row(0, 0).edited_mark;
+    QVERIFY(edited_mark->x() - first->geometry().right() <= 12);
     QCOMPARE(test::labels_named_otherwise(panel->preview_container), QStringList());
 
     // Tab on a focused name goes to the next row's name; with an edit open it opens the next one.

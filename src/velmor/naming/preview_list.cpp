@@ -22,6 +22,7 @@ constexpr int OLD_NAME_MIN_W = 150;  // pixels
 constexpr int BOTTOM_MARGIN = 8;     // pixels below the last row
 constexpr int SIDE_MARGIN = 9;       // pixels left and right of the rows
 constexpr int MARK_GAP = 10;         // pixels before each mark
+constexpr int OUTCOME_PAD = 4;       // pixels beyond the widest outcome mark in its column
 
 const QString DUPLICATE_NEW_NAME = QStringLiteral("duplicate new name");
 const QString SHARED_ORIGINAL_NAME = QStringLiteral("shares its original name");
@@ -174,7 +175,8 @@ void PreviewList::_update_content_width() {
     int widest_outcome = 0;
     for (RowOutcome outcome : outcomes)
         widest_outcome = std::max(widest_outcome, metrics.horizontalAdvance(outcome_mark_text(outcome)));
-    if (widest_outcome > 0) marks += MARK_GAP + widest_outcome;
+    _outcome_w = widest_outcome > 0 ? widest_outcome + OUTCOME_PAD : 0;
+    if (_outcome_w > 0) marks += MARK_GAP + _outcome_w;
     _content_w = _rows_w > 0 ? _rows_w + marks : 0;
     _update_ranges();
     _relayout();
@@ -188,9 +190,9 @@ void PreviewList::set_clashes(std::vector<std::string> duplicate_names,
 }
 
 void PreviewList::refresh_marks() {
+    _update_content_width();
     for (RowSlot& slot : _row_slots)
         if (slot.item) _show_marks(slot);
-    _update_content_width();
 }
 
 void PreviewList::commit_open_edit() {
@@ -291,6 +293,9 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
     slot.view.line = new QWidget(viewport());
     auto* layout = new QHBoxLayout(slot.view.line);
     layout->setContentsMargins(0, 2, 0, 2);
+    // What the last Apply or Undo did leads the row, in a column of its own so the marks line up.
+    slot.view.outcome_mark = make_mark("outcome_mark", slot.view.line);
+    layout->addWidget(slot.view.outcome_mark);
     slot.view.old_name = new QLabel(slot.view.line);
     slot.view.old_name->setObjectName(QStringLiteral("old_name"));
     slot.view.old_name->setTextFormat(Qt::PlainText);
@@ -302,14 +307,17 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
     slot.view.name->set_skip_toggle(slot.view.skip);
     slot.view.name->installEventFilter(this);
     slot.view.name->editor()->installEventFilter(this);
-    layout->addWidget(slot.view.name, 1);
+    // As wide as the name (or the open editor), so its marks sit right beside it.
+    slot.view.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    layout->addWidget(slot.view.name);
+    // The name's own marks follow it closely, where the eye is.
     slot.view.edited_mark = make_mark("edited_mark", slot.view.line);
     slot.view.edited_mark->setText(QStringLiteral("edited"));
     slot.view.edited_mark->setToolTip(QStringLiteral("The name was edited by hand."));
     slot.view.clash_mark = make_mark("clash_mark", slot.view.line);
-    slot.view.outcome_mark = make_mark("outcome_mark", slot.view.line);
-    for (QLabel* mark : {slot.view.edited_mark, slot.view.clash_mark, slot.view.outcome_mark})
-        layout->addWidget(mark);
+    layout->addWidget(slot.view.edited_mark);
+    layout->addWidget(slot.view.clash_mark);
+    layout->addStretch(1);
 
     // Edits go straight into the row the widget shows at that moment.
     const std::size_t index = _row_slots.size();
@@ -407,7 +415,9 @@ void PreviewList::_show_marks(RowSlot& slot) {
         outcome->style()->unpolish(outcome);
         outcome->style()->polish(outcome);
     }
-    outcome->setVisible(row.outcome != RowOutcome::None);
+    // Rows without an outcome (skipped ones) keep the column's room.
+    outcome->setFixedWidth(_outcome_w);
+    outcome->setVisible(_outcome_w > 0);
 }
 
 PreviewList::RowSlot* PreviewList::_slot_of_widget(QObject* widget) {

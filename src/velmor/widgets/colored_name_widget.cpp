@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QStringList>
+#include <algorithm>
 
 #include "velmor/widgets/element_colors.h"
 
@@ -18,6 +19,10 @@ namespace velmor {
 namespace {
 
 constexpr int ROW_HEIGHT = 22;  // pixels, display and editor alike
+// The editor opens at least this wide, and wider than the name it edits, so a row that does not
+// stretch still leaves room to type (pixels).
+constexpr int EDITOR_MIN_W = 240;
+constexpr int EDITOR_ROOM_W = 40;
 // Text colour of a skipped name: dimmed, still legible on the preview's #1e1e1e.
 constexpr char SKIPPED_TEXT_COLOUR[] = "#8a8a8a";
 const QColor FOCUS_FRAME_COLOUR(0x56, 0x9c, 0xd6);
@@ -214,6 +219,7 @@ void ColoredNameWidget::_render() {
 void ColoredNameWidget::_start_edit() {
     if (_editing) return;
     _editor->setText(_full_name);
+    _editor->setMinimumWidth(std::max(EDITOR_MIN_W, _display->sizeHint().width() + EDITOR_ROOM_W));
     _display->hide();
     _editor->show();
     _editor->setFocus();
