@@ -1226,6 +1226,18 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     QTest::keyClick(focused, Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name_at(shown + 4)));
 
+    // Past the first or the last row the focus leaves the list for the window's other stops.
+    const auto outside_list = [&] {
+        QWidget* now = QApplication::focusWidget();
+        return now && now != panel->preview_scroll && !panel->preview_scroll->isAncestorOf(now);
+    };
+    name_at(59)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name_at(59), Qt::Key_Tab);
+    QVERIFY(outside_list());
+    name_at(0)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name_at(0), Qt::Key_Backtab);
+    QVERIFY(outside_list());
+
     // Space skips the focused row: dimmed, struck, and read as skipped.
     ColoredNameWidget* skipped = name_at(shown + 4);
     QTest::keyClick(skipped, Qt::Key_Space);
