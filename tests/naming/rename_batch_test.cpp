@@ -208,6 +208,93 @@ TEST(ApplyRenames, CancelFromAnotherThread) {
     EXPECT_EQ(apply_done_report(done).message, QStringLiteral("Successfully renamed 2 clip(s)!"));
 }
 
+// Every row's outcome in display order: "renamed", "refused(why)", "-" for none, ….
+std::vector<std::string> outcomes(const RenameRows& rows) {
+    std::vector<std::string> out;
+    for (const TrackRows& track : rows)
+        for (const RenameRow& row : track.rows) {
+            std::string text =
+                row.outcome == RowOutcome::None ? "-" : row_outcome_text(row.outcome).toStdString();
+            if (!row.outcome_reason.empty()) text += "(" + row.outcome_reason + ")";
+            out.push_back(text);
+        }
+    return out;
+}
+
+const std::string NOT_SENT_AFTER_ERROR =
+    std::string("not sent(Not sent: the batch stopped at an error before this clip: ") +
+    test::PTSL_ERROR_TEXT + ")";
+const std::string FAILED = std::string("failed(") + test::PTSL_ERROR_TEXT + ")";
+
+TEST(ApplyOutcomes, EachRowShowsWhatTheApplyDidToIt) {
+    struct Case {
+        const char* what;
+        std::vector<bool> skipped;
+        std::vector<Answer> answers;
+        std::size_t cancel_after;  // renames sent before Cancel takes effect; 0: no cancel
+        std::vector<std::string> shown;
+    };
+    const std::vector<bool> none(5, false);
+    const Case cases[] = {
+        {"all renamed", none, {}, 0, {"renamed", "renamed", "renamed", "renamed", "renamed"}},
+        {"a refusal carries Pro Tools' text; skipped rows show nothing",
+         {false, true, false, false, true},
+         {Answer::Ok, Answer::Warning},
+         0,
+         {"renamed", "-", "refused(PT_ClipAdjacentToFade)", "renamed", "-"}},
+        {"an error: that row failed, the rows after it were never sent",
+         none,
+         {Answer::Ok, Answer::Error},
+         0,
+         {"renamed", FAILED, NOT_SENT_AFTER_ERROR, NOT_SENT_AFTER_ERROR, NOT_SENT_AFTER_ERROR}},
+        {"cancelled after the second rename",
+         {false, false, true, false, false},
+         {},
+         2,
+         {"renamed", "renamed", "-", "not sent(Cancelled before this clip was sent.)",
+          "not sent(Cancelled before this clip was sent.)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::atomic<bool> cancel = false;
+        BatchControl control;
+        control.cancel = &cancel;
+        control.progress = [&](std::size_t index, std::size_t, const std::string&) {
+            if (index == c.cancel_after) cancel = true;
+        };
+        ScriptedProTools pro_tools{c.answers};
+        RenameRows rows = five_rows(c.skipped);
+        const ApplyResult result = apply_renames(rows, pro_tools.send(), {}, control);
+        mark_apply_outcomes(rows, result);
+        EXPECT_EQ(outcomes(rows), c.shown);
+    }
+}
+
+TEST(ApplyOutcomes, BatchThatFailedBeforeItsFirstRenameSentNothing) {
+    // Pro Tools could not say which session is open: no rename went out.
+    ApplyResult result;
+    result.error = test::PTSL_ERROR_TEXT;
+    RenameRows rows = five_rows({false, false, false, true, false});
+    mark_apply_outcomes(rows, result);
+    EXPECT_EQ(outcomes(rows), (std::vector<std::string>{NOT_SENT_AFTER_ERROR, NOT_SENT_AFTER_ERROR,
+                                                        NOT_SENT_AFTER_ERROR, "-", NOT_SENT_AFTER_ERROR}));
+}
+
+TEST(ApplyOutcomes, RefusalWithoutWordsStillSaysWhy) {
+    const SendCommand send = [](std::string_view, const Json&) {
+        return Json{{"_ptsl_warnings", Json::array({"", "PT_Locked", "PT_Fade"})}};
+    };
+    const SendCommand silent = [](std::string_view, const Json&) {
+        return Json{{"_ptsl_warnings", Json::array({""})}};
+    };
+    RenameRows rows = {track_rows("Dx", {{"a", "a", "A1"}})};
+    EXPECT_EQ(apply_renames(rows, send).sent,
+              (std::vector<SentRename>{{RowOutcome::Refused, "PT_Locked; PT_Fade"}}));
+    EXPECT_EQ(apply_renames(rows, silent).sent,
+              (std::vector<SentRename>{
+                  {RowOutcome::Refused, "Pro Tools refused the rename without giving a reason."}}));
+}
+
 const UndoEntries UNDO = {{"Fx", {{"d", "D1"}}}, {"Dx", {{"a", "A1"}, {"c.raw", "C1"}}}};
 
 TEST(UndoRenames, TableOfAnswers) {
@@ -266,6 +353,58 @@ TEST(UndoRenames, CancelAndProgress) {
     EXPECT_EQ(progress, (std::vector<std::string>{"1/3 D1", "2/3 A1"}));
     EXPECT_TRUE(result.cancelled);
     EXPECT_EQ(result.restored, 2u);
+}
+
+// Undo marks the rows that list a clip it handled, whichever preview shows them: the applied one
+// (old name → new name) or one generated after the apply (the clips under their new names).
+TEST(UndoOutcomes, OnlyRowsOfUndoneClipsAreMarked) {
+    const auto applied = [] {
+        RenameRows rows = five_rows();
+        for (TrackRows& track : rows)
+            for (RenameRow& row : track.rows) row.outcome = RowOutcome::Renamed;
+        return rows;
+    };
+    const auto after_apply = [] {
+        return RenameRows{track_rows("Dx", {{"A1", "", "X1"}, {"b", "b", "X2"}, {"C1", "", "X3"}}),
+                          track_rows("Fx", {{"D1", "", "X4", true}}),
+                          track_rows("Other", {{"A1", "", "X5"}})};
+    };
+    struct Case {
+        const char* what;
+        RenameRows rows;
+        std::vector<Answer> answers;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"the applied preview: rows not in the undo file keep their outcome",
+         applied(),
+         {Answer::Ok, Answer::Warning},
+         {"undo refused(PT_ClipAdjacentToFade)", "renamed", "undone", "undone", "renamed"}},
+        {"an error: the entry failed, the ones after it were not sent",
+         applied(),
+         {Answer::Ok, Answer::Error},
+         {FAILED, "renamed", NOT_SENT_AFTER_ERROR, "undone", "renamed"}},
+        {"a later preview: clips under their new names, same track only, skipped rows left alone",
+         after_apply(),
+         {},
+         {"undone", "-", "undone", "-", "-"}},
+        {"no preview", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedProTools pro_tools{c.answers};
+        RenameRows rows = c.rows;
+        mark_undo_outcomes(rows, UNDO, undo_renames(UNDO, pro_tools.send()));
+        EXPECT_EQ(outcomes(rows), c.shown);
+    }
+}
+
+TEST(UndoOutcomes, UndoRefusedForAnotherSessionMarksNothing) {
+    RenameRows rows = five_rows();
+    UndoResult result;
+    result.other_session = BatchSession{"Other", "/Other.ptx"};
+    mark_undo_outcomes(rows, UNDO, result);
+    EXPECT_EQ(outcomes(rows), std::vector<std::string>(5, "-"));
 }
 
 TEST(CurrentSession, NameAndPathInEitherForm) {

@@ -125,6 +125,61 @@ TEST(RenameRows, DuplicateOriginalNames) {
     }
 }
 
+// The marks of the rows behind each warning, and the tooltips that list who clashes.
+TEST(RenameRows, RowsBehindEachWarning) {
+    const RenameRows rows = {track_rows("Dx", {{"Line_01", "Line", "Dx"},
+                                               {"Line_02", "Line", "Dx_2"},
+                                               {"Line_03", "Line_03", "Dx"},
+                                               {"Line_04", "Line", "Dx", true}}),
+                             track_rows("Fx", {{"Knock", "Knock", "Dx_2"}, {"Knock", "Knock", "Fx_1"}})};
+    const std::vector<std::string> names = find_duplicate_names(rows);
+    const std::vector<std::string> originals = find_duplicate_original_names(rows);
+    ASSERT_EQ(names, (std::vector<std::string>{"Dx", "Dx_2"}));
+    ASSERT_EQ(originals, (std::vector<std::string>{"Knock", "Line"}));
+    const RowClash want[] = {{true, true},   {true, true}, {true, false},
+                             {false, false}, {true, true}, {false, true}};
+    std::size_t i = 0;
+    for (const TrackRows& track : rows)
+        for (const RenameRow& row : track.rows) {
+            SCOPED_TRACE(row.clip.name + " on " + track.track);
+            EXPECT_EQ(row_clash(row, names, originals), want[i++]);
+        }
+    EXPECT_EQ(duplicate_names_tooltip(rows, names),
+              QStringLiteral(
+                  "New names given to more than one clip:\nDx ← Line_01, Line_03\nDx_2 ← Line_02, Knock"));
+    EXPECT_EQ(
+        duplicate_original_names_tooltip(rows, originals),
+        QStringLiteral("Names more than one clip carries in Pro Tools:\nKnock ← Fx, Fx\nLine ← Dx, Dx"));
+}
+
+// A hand edit counts as one only while it differs from the builder's name.
+TEST(RenameRows, FinishedHandEdits) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> edits;  // finished one after the other
+        std::string new_name;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"a new name", {"Dx_Hand"}, "Dx_Hand", true},
+        {"the builder's name typed again", {"Dx_c01"}, "Dx_c01", false},
+        {"edited, then back to the builder's name", {"Dx_Hand", "Dx_c01"}, "Dx_c01", false},
+        {"letter case counts", {"dx_c01"}, "dx_c01", true},
+        {"emptied", {""}, "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenameRow row;
+        row.segments = {{"track", "Dx"}, {"iter_1", "c01"}};
+        row.new_name = built_name(row);
+        ASSERT_EQ(row.new_name, "Dx_c01");
+        for (const std::string& edit : c.edits) finish_hand_edit(row, edit);
+        EXPECT_EQ(row.new_name, c.new_name);
+        EXPECT_EQ(row.edited, c.edited);
+        EXPECT_EQ(built_name(row), "Dx_c01");  // the builder's segments stay
+    }
+}
+
 TEST(RenameRows, CountsOnlyRowsNotSkipped) {
     const RenameRows rows = {track_rows("Dx", {{"a", "a", "A"}, {"b", "b", "B", true}}), track_rows("E", {}),
                              track_rows("Fx", {{"c", "c", "C"}})};

@@ -18,6 +18,7 @@
 #include <csignal>
 #include <thread>
 
+#include "accessible_text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "log_lines.h"
@@ -95,6 +96,24 @@ QStringList titles(PreviewPanel& panel) {
 }
 
 SkipToggle* toggle_of_row(PreviewPanel& panel, int row) { return row_view(panel, row).skip; }
+
+// What one row's marks show: "<mark text>|<tooltip>|<accessible name>|<accessible description>",
+// "" for a hidden or empty mark.
+QString shown_mark(QLabel* mark) {
+    if (!mark->isVisibleTo(mark->parentWidget()) || mark->text().isEmpty()) return {};
+    return QStringList{mark->text(), mark->toolTip(), test::accessible_name(mark),
+                       mark->accessibleDescription()}
+        .join(QLatin1Char('|'));
+}
+QString outcome_of_row(PreviewPanel& panel, int row) { return shown_mark(row_view(panel, row).outcome_mark); }
+QString clash_of_row(PreviewPanel& panel, int row) {
+    return row_view(panel, row).clash_mark->isVisible() ? row_view(panel, row).clash_mark->text() : QString();
+}
+
+QString description_of(ColoredNameWidget* name) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(name->display());
+    return iface->text(QAccessible::Description);
+}
 ColoredNameWidget* name_of_row(PreviewPanel& panel, int row) { return row_view(panel, row).name; }
 
 }  // namespace
@@ -129,6 +148,9 @@ private slots:
     void hand_edit_pro_tools_would_refuse_keeps_the_name_data();
     void hand_edit_pro_tools_would_refuse_keeps_the_name();
     void undo_in_another_session_is_refused_and_sends_nothing();
+    void rows_show_what_apply_and_undo_did_also_after_scrolling();
+    void editing_keys_behave_like_an_editor();
+    void rows_behind_each_duplicate_warning_are_marked();
 
 private:
     // Serves `session` (or the written tracks) on a fresh server with `faults`.
@@ -593,6 +615,14 @@ void RenameWorkflowTest::cancel_stops_after_the_rename_in_flight() {
     QCOMPARE(summary(*panel->undo_store().read()),
              std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02 Line_03>Dx_c03;"));
     QVERIFY(panel->undo_btn->isEnabled());
+    // The rows say which clips were renamed and which were never sent.
+    QCOMPARE(outcome_of_row(*panel, 2),
+             QStringLiteral("✓ renamed|Pro Tools renamed this clip and its file.|✓ renamed|"));
+    for (int row = 3; row < 8; ++row)
+        QCOMPARE(
+            outcome_of_row(*panel, row),
+            QStringLiteral("– not sent|Cancelled before this clip was sent.|– not sent|Cancelled before this "
+                           "clip was sent."));
 }
 
 void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
@@ -1036,6 +1066,256 @@ void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() 
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
     QVERIFY(test::clip_names(harness_->server()) == original);
+}
+
+// After Apply every row says what became of its clip, with Pro Tools' reason as tooltip and
+// description; the marks follow the rows through the recycled widgets; a new preview clears them;
+// Undo marks the rows listing a clip it restored, in whichever preview shows them, or none.
+void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling() {
+    std::vector<ClipSpec> clips;
+    for (int i = 1; i <= 80; ++i)
+        clips.push_back({QStringLiteral("Line_%1").arg(i, 2, 10, QLatin1Char('0')).toStdString()});
+    clips[1].fade_in = 480;    // Line_02: Pro Tools refuses it
+    clips[70].fade_out = 480;  // Line_71, far down the list
+    serve({{"Dx", clips}});
+    auto panel = make_panel();
+    panel->resize(900, 500);
+    panel->show();
+    panel->generate_preview();
+    toggle_of_row(*panel, 2)->click();
+    QCOMPARE(outcome_of_row(*panel, 0), QString());
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+        QCOMPARE(boxes.seen().at(0).title, QStringLiteral("Done!"));
+    }
+    const QString renamed = QStringLiteral("✓ renamed|Pro Tools renamed this clip and its file.|✓ renamed|");
+    const auto refused = [](const char* clip) {
+        const QString why = QStringLiteral("Cannot rename clip adjacent to a fade: ") + clip;
+        return QStringLiteral("✕ refused|%1|✕ refused|%1").arg(why);
+    };
+    const struct {
+        int row;
+        QString shown;
+    } after_apply[] = {{0, renamed},  {1, refused("Line_02")}, {2, QString()}, {70, refused("Line_71")},
+                       {79, renamed}, {1, refused("Line_02")}, {3, renamed}};
+    for (const auto& want : after_apply) {  // down, up and down again: the widgets move on
+        QCOMPARE(outcome_of_row(*panel, want.row), want.shown);
+    }
+    // The marks stand in a column of their own, so the old names still line up.
+    const PreviewList::RowView top = row_view(*panel, 0);
+    for (int row : {1, 2, 3}) {
+        const PreviewList::RowView view = row_view(*panel, row);
+        QCOMPARE(view.outcome_mark->geometry(), top.outcome_mark->geometry());
+        QCOMPARE(view.old_name->x(), top.old_name->x());
+    }
+    QVERIFY(top.old_name->x() >= top.outcome_mark->geometry().right());
+    const RenameRow& first = panel->rows()[0].rows[0];
+    QCOMPARE(first.outcome, RowOutcome::Renamed);
+    QCOMPARE(panel->rows()[0].rows[1].outcome_reason,
+             std::string("Cannot rename clip adjacent to a fade: Line_02"));
+
+    // The marks stay until the next preview; that one lists the clips under their new names.
+    panel->generate_preview();
+    QCOMPARE(row_view(*panel, 0).old_name->text(), QStringLiteral("Dx_c01"));
+    for (int row : {0, 1, 79}) QCOMPARE(outcome_of_row(*panel, row), QString());
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        panel->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
+    }
+    const QString undone =
+        QStringLiteral("↩ undone|Pro Tools gave this clip its earlier name back.|↩ undone|");
+    const struct {
+        int row;
+        QString shown;
+    } after_undo[] = {{0, undone},  {1, QString()},  {2, QString()},
+                      {78, undone}, {70, QString()}, {3, undone}};
+    for (const auto& want : after_undo) QCOMPARE(outcome_of_row(*panel, want.row), want.shown);
+
+    // An undo with no preview at all marks nothing and reports as always.
+    panel->generate_preview();
+    {
+        BoxDriver boxes;
+        panel->apply_btn->click();
+    }
+    auto fresh = make_panel();
+    {
+        BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
+        fresh->undo_btn->setEnabled(true);
+        fresh->undo_btn->click();
+        QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
+    }
+    QVERIFY(fresh->rows().empty());
+}
+
+// Names are keyboard stops that edit like an editor: F2 or Return opens, Escape drops, Return or a
+// click elsewhere keeps, Tab goes on to the next row's name (opening it when an edit was open),
+// Space skips. Edited and skipped rows look and read differently; an edit back to the built name
+// is no edit.
+void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
+    std::vector<ClipSpec> clips;
+    for (int i = 1; i <= 60; ++i) clips.push_back({"Take_" + std::to_string(i)});
+    serve({{"Dx", clips}});
+    auto panel = make_panel();
+    panel->resize(900, 500);
+    panel->show();
+    panel->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+    panel->generate_preview();
+    // The row's widgets without ending an open edit (rows() would end it).
+    const auto name_at = [&](int row) { return panel->preview_scroll->show_row(0, std::size_t(row)).name; };
+    const auto row_data = [&](int row) { return panel->rows()[0].rows[std::size_t(row)]; };
+
+    ColoredNameWidget* first = name_at(0);
+    first->setFocus(Qt::TabFocusReason);
+    QVERIFY(first->hasFocus());
+    const QString built = first->text();
+
+    // Escape drops the edit; the row keeps its name and the keyboard.
+    QTest::keyClick(first, Qt::Key_F2);
+    QVERIFY(first->is_editing());
+    QTest::keyClicks(first->editor(), "Dropped");
+    QTest::keyClick(first->editor(), Qt::Key_Escape);
+    QVERIFY(!first->is_editing());
+    QCOMPARE(first->text(), built);
+    QVERIFY(first->hasFocus());
+    QVERIFY(!row_data(0).edited);
+
+    // Return opens, Return keeps: the row reads as edited.
+    QTest::keyClick(first, Qt::Key_Return);
+    QVERIFY(first->is_editing());
+    QTest::keyClicks(first->editor(), "Kept");
+    QTest::keyClick(first->editor(), Qt::Key_Return);
+    QVERIFY(!first->is_editing());
+    QVERIFY(first->hasFocus());
+    QCOMPARE(row_data(0).new_name, std::string("Kept"));
+    QVERIFY(row_data(0).edited);
+    QVERIFY(first->display()->text().startsWith("<i>"));
+    QCOMPARE(shown_mark(panel->preview_scroll->show_row(0, 0).edited_mark),
+             QStringLiteral("edited|The name was edited by hand.|edited|"));
+    QCOMPARE(description_of(first), QStringLiteral("Clip name, edited"));
+    // Right beside the name, not at the far end of the row.
+    const QLabel* edited_mark = panel->preview_scroll->show_row(0, 0).edited_mark;
+    QVERIFY(edited_mark->x() - first->geometry().right() <= 12);
+    QCOMPARE(test::labels_named_otherwise(panel->preview_container), QStringList());
+
+    // Tab on a focused name goes to the next row's name; with an edit open it opens the next one.
+    QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(name_at(1)->hasFocus());
+    QVERIFY(!name_at(1)->is_editing());
+    QTest::keyClick(name_at(1), Qt::Key_Return);
+    QTest::keyClicks(name_at(1)->editor(), "Second");
+    QTest::keyClick(name_at(1)->editor(), Qt::Key_Tab);
+    QVERIFY(name_at(2)->is_editing());
+    QVERIFY(name_at(2)->editor()->hasFocus());
+    QTest::keyClick(name_at(2)->editor(), Qt::Key_Escape);
+    QCOMPARE(row_data(1).new_name, std::string("Second"));
+    QVERIFY(!row_data(2).edited);
+
+    // Tabbing on past the rows on screen scrolls the next one in (a recycled widget); Shift+Tab
+    // comes back.
+    const int shown = int(panel->preview_scroll->visible_rows().size());
+    QWidget* focused = name_at(2);
+    for (int i = 2; i < shown + 5; ++i) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        QVERIFY(focused);
+    }
+    QCOMPARE(focused, static_cast<QWidget*>(name_at(shown + 5)));
+    QTest::keyClick(focused, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name_at(shown + 4)));
+
+    // Past the first or the last row the focus leaves the list for the window's other stops.
+    const auto outside_list = [&] {
+        QWidget* now = QApplication::focusWidget();
+        return now && now != panel->preview_scroll && !panel->preview_scroll->isAncestorOf(now);
+    };
+    name_at(59)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name_at(59), Qt::Key_Tab);
+    QVERIFY(outside_list());
+    name_at(0)->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(name_at(0), Qt::Key_Backtab);
+    QVERIFY(outside_list());
+
+    // Space skips the focused row: dimmed, struck, and read as skipped.
+    ColoredNameWidget* skipped = name_at(shown + 4);
+    QTest::keyClick(skipped, Qt::Key_Space);
+    QVERIFY(row_data(shown + 4).skipped);
+    QVERIFY(skipped->display()->text().startsWith("<s>"));
+    QVERIFY(skipped->display()->text().contains("color:#8a8a8a"));
+    QCOMPARE(description_of(skipped), QStringLiteral("Clip name, skipped"));
+    QVERIFY(panel->preview_scroll->show_row(0, std::size_t(shown + 4)).skip->skipped());
+
+    // A click elsewhere keeps the edit, as Return does.
+    ColoredNameWidget* clicked = name_at(shown + 3);
+    QTest::mouseDClick(clicked->display(), Qt::LeftButton);
+    QTest::keyClicks(clicked->editor(), "By_Click");
+    QTest::mouseClick(panel->preview_scroll->show_row(0, std::size_t(shown + 2)).old_name, Qt::LeftButton);
+    QVERIFY(!clicked->is_editing());
+    QCOMPARE(row_data(shown + 3).new_name, std::string("By_Click"));
+
+    // Edited back to the builder's name: no longer an edit, coloured again.
+    first = name_at(0);
+    first->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(first, Qt::Key_F2);
+    first->editor()->setText(built);
+    QTest::keyClick(first->editor(), Qt::Key_Return);
+    QVERIFY(!row_data(0).edited);
+    QVERIFY(!panel->preview_scroll->show_row(0, 0).edited_mark->isVisibleTo(panel.get()));
+    QVERIFY(!first->display()->text().startsWith("<i>"));
+    QCOMPARE(description_of(first), QStringLiteral("Clip name"));
+}
+
+// The rows behind each warning carry a mark, the warnings' tooltips list who clashes, and both
+// follow the checks as rows are skipped or edited, also on rows scrolled in later.
+void RenameWorkflowTest::rows_behind_each_duplicate_warning_are_marked() {
+    std::vector<ClipSpec> dx;
+    for (int i = 1; i <= 40; ++i) dx.push_back({"Line_" + std::to_string(i)});
+    dx.push_back({"Line_1"});  // the first clip placed again, at the bottom
+    serve({{"Dx", dx}, {"Fx", {{"Door"}}}});
+    NamingInputs inputs = numbered_inputs();
+    inputs.iterator_fields["iter_1"].per_track = false;  // Dx_c01 … Dx_c41, Fx_c42
+    auto panel = make_panel(inputs);
+    panel->resize(900, 500);
+    panel->show();
+    panel->generate_preview();
+    QCOMPARE(clash_of_row(*panel, 0), QStringLiteral("shares its original name"));
+    QCOMPARE(clash_of_row(*panel, 40), QStringLiteral("shares its original name"));
+    QCOMPARE(clash_of_row(*panel, 1), QString());
+    QCOMPARE(panel->dupe_original_warning_label->toolTip(),
+             QStringLiteral("Names more than one clip carries in Pro Tools:\nLine_1 ← Dx, Dx"));
+    QVERIFY(!panel->dupe_warning_label->isVisible());
+
+    // Skipping the second placement clears the warning and both marks.
+    toggle_of_row(*panel, 40)->click();
+    QVERIFY(!panel->dupe_original_warning_label->isVisible());
+    QCOMPARE(clash_of_row(*panel, 0), QString());
+    QCOMPARE(clash_of_row(*panel, 40), QString());
+
+    // A far row edited to the first row's name: both rows marked, the tooltip names them.
+    ColoredNameWidget* far = name_of_row(*panel, 35);
+    QTest::mouseDClick(far->display(), Qt::LeftButton);
+    far->editor()->setText("Dx_c01");
+    QTest::keyClick(far->editor(), Qt::Key_Return);
+    QVERIFY(panel->dupe_warning_label->isVisible());
+    QCOMPARE(panel->dupe_warning_label->toolTip(),
+             QStringLiteral("New names given to more than one clip:\nDx_c01 ← Line_1, Line_36"));
+    const struct {
+        int row;
+        const char* shown;
+    } marks[] = {
+        {35, "duplicate new name"}, {0, "duplicate new name"}, {1, ""}, {41, ""}, {35, "duplicate new name"}};
+    for (const auto& want : marks) QCOMPARE(clash_of_row(*panel, want.row), QString::fromUtf8(want.shown));
+    QCOMPARE(test::accessible_name(row_view(*panel, 0).clash_mark), QStringLiteral("duplicate new name"));
+    QCOMPARE(row_view(*panel, 0).clash_mark->toolTip(), QStringLiteral("Another clip gets this new name."));
+    QVERIFY(!panel->apply_btn->isEnabled());
+
+    // Skipping the first row leaves the edited one alone: no clash, Apply back.
+    toggle_of_row(*panel, 0)->click();
+    QVERIFY(!panel->dupe_warning_label->isVisible());
+    QCOMPARE(clash_of_row(*panel, 35), QString());
+    QVERIFY(panel->apply_btn->isEnabled());
 }
 
 QTEST_MAIN(RenameWorkflowTest)

@@ -2,9 +2,12 @@
 // and the hand editor.
 #include "velmor/widgets/colored_name_widget.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include "accessible_text.h"
@@ -130,6 +133,86 @@ private slots:
         double_click_display(*w);
         QVERIFY(w->is_editing());
         delete w;
+    }
+
+    // How an edit ends decides whether it is kept: Escape drops it, Return, Enter and a press
+    // anywhere else keep it. Each edit is opened from the keyboard or by a double click.
+    void edit_keys_data() {
+        QTest::addColumn<int>("open_key");  // 0: double click
+        QTest::addColumn<QString>("how_it_ends");
+        QTest::addColumn<QString>("want");
+        QTest::addColumn<bool>("hand_edited");
+        const QString built = QStringLiteral("260105_Film_Dialog");
+        QTest::newRow("F2, Escape") << int(Qt::Key_F2) << "escape" << built << false;
+        QTest::newRow("Return, Escape") << int(Qt::Key_Return) << "escape" << built << false;
+        QTest::newRow("F2, Return") << int(Qt::Key_F2) << "return"
+                                    << "Typed" << true;
+        QTest::newRow("Enter, Enter") << int(Qt::Key_Enter) << "enter"
+                                      << "Typed" << true;
+        QTest::newRow("double click, click elsewhere") << 0 << "click"
+                                                       << "Typed" << true;
+    }
+
+    void edit_keys() {
+        QFETCH(int, open_key);
+        QFETCH(QString, how_it_ends);
+        QFETCH(QString, want);
+        QFETCH(bool, hand_edited);
+        QWidget window;
+        auto* layout = new QHBoxLayout(&window);
+        auto* w = new ColoredNameWidget(THREE, &window);
+        auto* elsewhere = new QLabel(QStringLiteral("elsewhere"), &window);
+        layout->addWidget(w);
+        layout->addWidget(elsewhere);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(w->focusPolicy(), Qt::StrongFocus);
+        w->setFocus(Qt::TabFocusReason);
+        QSignalSpy finished(w, &ColoredNameWidget::edit_finished);
+
+        if (open_key)
+            QTest::keyClick(w, Qt::Key(open_key));
+        else
+            double_click_display(*w);
+        QVERIFY(w->is_editing());
+        QTest::keyClicks(w->editor(), QStringLiteral("Typed"));
+        if (how_it_ends == QLatin1String("escape"))
+            QTest::keyClick(w->editor(), Qt::Key_Escape);
+        else if (how_it_ends == QLatin1String("return"))
+            QTest::keyClick(w->editor(), Qt::Key_Return);
+        else if (how_it_ends == QLatin1String("enter"))
+            QTest::keyClick(w->editor(), Qt::Key_Enter);
+        else
+            QTest::mouseClick(elsewhere, Qt::LeftButton);
+
+        QVERIFY(!w->is_editing());
+        QVERIFY(!w->editor()->isVisible());
+        QCOMPARE(w->text(), want);
+        QCOMPARE(finished.count(), hand_edited ? 1 : 0);
+        QCOMPARE(w->display()->text().startsWith(QLatin1String("<i>")), hand_edited);
+        QCOMPARE(w->accessibleDescription(),
+                 hand_edited ? QStringLiteral("Clip name, edited") : QStringLiteral("Clip name"));
+        // Ended from the keyboard, the row keeps the focus (and the same key does not reopen it).
+        if (how_it_ends != QLatin1String("click")) QVERIFY(w->hasFocus());
+    }
+
+    // The attached skip toggle dims and strikes the name and says so; the name stays the same.
+    void skipped_name_is_dimmed_struck_and_read_as_skipped() {
+        ColoredNameWidget w(THREE);
+        QPushButton skip;
+        skip.setCheckable(true);
+        w.set_skip_toggle(&skip);
+        skip.setChecked(true);
+        QVERIFY(w.display()->text().startsWith(QLatin1String("<s>")));
+        for (const QString& part : spans(w.display()->text()))
+            if (!part.endsWith(QLatin1String("|_")))
+                QVERIFY2(part.contains("color:#8a8a8a"), qPrintable(part));
+        QCOMPARE(w.display()->accessibleDescription(), QStringLiteral("Clip name, skipped"));
+        QCOMPARE(w.text(), QStringLiteral("260105_Film_Dialog"));
+        skip.setChecked(false);
+        QVERIFY(!w.display()->text().contains(QLatin1String("<s>")));
+        QCOMPARE(w.display()->accessibleDescription(), QStringLiteral("Clip name"));
     }
 
     // The name is read out as the name it shows (a fixed caption would hide it), also once it

@@ -2,9 +2,13 @@
 #include "velmor/naming/preview_list.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStringList>
+#include <QStyle>
 #include <algorithm>
 
 #include "velmor/naming/skip_toggle.h"
@@ -17,8 +21,71 @@ namespace {
 constexpr int OLD_NAME_MIN_W = 150;  // pixels
 constexpr int BOTTOM_MARGIN = 8;     // pixels below the last row
 constexpr int SIDE_MARGIN = 9;       // pixels left and right of the rows
+constexpr int MARK_GAP = 10;         // pixels before each mark
+constexpr int OUTCOME_PAD = 4;       // pixels beyond the widest outcome mark in its column
+
+const QString DUPLICATE_NEW_NAME = QStringLiteral("duplicate new name");
+const QString SHARED_ORIGINAL_NAME = QStringLiteral("shares its original name");
+
+// The tone of an outcome mark, a property the list's style sheet colours.
+const char* outcome_tone(RowOutcome outcome) {
+    switch (outcome) {
+        case RowOutcome::Renamed:
+            return "done";
+        case RowOutcome::Restored:
+            return "undone";
+        case RowOutcome::Refused:
+        case RowOutcome::Failed:
+        case RowOutcome::UndoRefused:
+            return "refused";
+        case RowOutcome::NotSent:
+        case RowOutcome::None:
+            return "muted";
+    }
+    return "muted";
+}
+
+// The tooltip of an outcome mark: why, or what happened when nothing went wrong.
+QString outcome_tooltip(const RenameRow& row) {
+    if (!row.outcome_reason.empty()) return QString::fromStdString(row.outcome_reason);
+    switch (row.outcome) {
+        case RowOutcome::Renamed:
+            return QStringLiteral("Pro Tools renamed this clip and its file.");
+        case RowOutcome::Restored:
+            return QStringLiteral("Pro Tools gave this clip its earlier name back.");
+        default:
+            return row_outcome_text(row.outcome);
+    }
+}
+
+QLabel* make_mark(const char* object_name, QWidget* parent) {
+    auto* mark = new QLabel(parent);
+    mark->setObjectName(QLatin1String(object_name));
+    mark->setTextFormat(Qt::PlainText);
+    mark->hide();
+    return mark;
+}
 
 }  // namespace
+
+QString PreviewList::outcome_mark_text(RowOutcome outcome) {
+    const QString text = row_outcome_text(outcome);
+    switch (outcome) {
+        case RowOutcome::None:
+            return {};
+        case RowOutcome::Renamed:
+            return QStringLiteral("✓ ") + text;
+        case RowOutcome::Restored:
+            return QStringLiteral("↩ ") + text;
+        case RowOutcome::NotSent:
+            return QStringLiteral("– ") + text;
+        case RowOutcome::Refused:
+        case RowOutcome::Failed:
+        case RowOutcome::UndoRefused:
+            return QStringLiteral("✕ ") + text;
+    }
+    return text;
+}
 
 PreviewList::PreviewList(QWidget* parent) : QAbstractScrollArea(parent) {
     verticalScrollBar()->setSingleStep(ROW_H);
@@ -28,7 +95,11 @@ PreviewList::PreviewList(QWidget* parent) : QAbstractScrollArea(parent) {
 void PreviewList::set_rows(RenameRows* rows) {
     // The old rows may be gone already: nothing the widgets report now is an edit of them.
     _binding = true;
+    _current.reset();
+    _duplicate_names.clear();
+    _duplicate_original_names.clear();
     for (RowSlot& slot : _row_slots) {
+        if (slot.view.line->isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
         slot.item.reset();
         slot.view.name->set_segments({});
         slot.view.line->hide();
@@ -68,9 +139,60 @@ void PreviewList::set_highlighted_element(const std::optional<std::string>& elem
 }
 
 void PreviewList::set_content_width(int width) {
-    _content_w = width;
+    _rows_w = width;
+    _update_content_width();
+}
+
+// The rows' own width plus room for the marks they show now, so a mark beside the longest name
+// can be scrolled to.
+void PreviewList::_update_content_width() {
+    bool edited = false;
+    bool clash_new = false;
+    bool clash_original = false;
+    std::vector<RowOutcome> outcomes;
+    if (_rows)
+        for (const TrackRows& track : *_rows)
+            for (const RenameRow& row : track.rows) {
+                edited = edited || row.edited;
+                const RowClash clash = row_clash(row, _duplicate_names, _duplicate_original_names);
+                clash_new = clash_new || clash.new_name;
+                clash_original = clash_original || clash.original_name;
+                if (row.outcome != RowOutcome::None &&
+                    std::find(outcomes.begin(), outcomes.end(), row.outcome) == outcomes.end())
+                    outcomes.push_back(row.outcome);
+            }
+    QFont mark_font = font();
+    mark_font.setPixelSize(11);
+    const QFontMetrics metrics(mark_font);
+    int marks = 0;
+    if (edited) marks += MARK_GAP + metrics.horizontalAdvance(QStringLiteral("edited"));
+    if (clash_new || clash_original) {
+        QStringList texts;
+        if (clash_new) texts << DUPLICATE_NEW_NAME;
+        if (clash_original) texts << SHARED_ORIGINAL_NAME;
+        marks += MARK_GAP + metrics.horizontalAdvance(texts.join(QStringLiteral(", ")));
+    }
+    int widest_outcome = 0;
+    for (RowOutcome outcome : outcomes)
+        widest_outcome = std::max(widest_outcome, metrics.horizontalAdvance(outcome_mark_text(outcome)));
+    _outcome_w = widest_outcome > 0 ? widest_outcome + OUTCOME_PAD : 0;
+    if (_outcome_w > 0) marks += MARK_GAP + _outcome_w;
+    _content_w = _rows_w > 0 ? _rows_w + marks : 0;
     _update_ranges();
     _relayout();
+}
+
+void PreviewList::set_clashes(std::vector<std::string> duplicate_names,
+                              std::vector<std::string> duplicate_original_names) {
+    _duplicate_names = std::move(duplicate_names);
+    _duplicate_original_names = std::move(duplicate_original_names);
+    refresh_marks();
+}
+
+void PreviewList::refresh_marks() {
+    _update_content_width();
+    for (RowSlot& slot : _row_slots)
+        if (slot.item) _show_marks(slot);
 }
 
 void PreviewList::commit_open_edit() {
@@ -171,6 +293,9 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
     slot.view.line = new QWidget(viewport());
     auto* layout = new QHBoxLayout(slot.view.line);
     layout->setContentsMargins(0, 2, 0, 2);
+    // What the last Apply or Undo did leads the row, in a column of its own so the marks line up.
+    slot.view.outcome_mark = make_mark("outcome_mark", slot.view.line);
+    layout->addWidget(slot.view.outcome_mark);
     slot.view.old_name = new QLabel(slot.view.line);
     slot.view.old_name->setObjectName(QStringLiteral("old_name"));
     slot.view.old_name->setTextFormat(Qt::PlainText);
@@ -180,7 +305,19 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
     layout->addWidget(slot.view.skip);
     slot.view.name = new ColoredNameWidget({}, slot.view.line);
     slot.view.name->set_skip_toggle(slot.view.skip);
-    layout->addWidget(slot.view.name, 1);
+    slot.view.name->installEventFilter(this);
+    slot.view.name->editor()->installEventFilter(this);
+    // As wide as the name (or the open editor), so its marks sit right beside it.
+    slot.view.name->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    layout->addWidget(slot.view.name);
+    // The name's own marks follow it closely, where the eye is.
+    slot.view.edited_mark = make_mark("edited_mark", slot.view.line);
+    slot.view.edited_mark->setText(QStringLiteral("edited"));
+    slot.view.edited_mark->setToolTip(QStringLiteral("The name was edited by hand."));
+    slot.view.clash_mark = make_mark("clash_mark", slot.view.line);
+    layout->addWidget(slot.view.edited_mark);
+    layout->addWidget(slot.view.clash_mark);
+    layout->addStretch(1);
 
     // Edits go straight into the row the widget shows at that moment.
     const std::size_t index = _row_slots.size();
@@ -193,19 +330,19 @@ PreviewList::RowSlot& PreviewList::_free_row_slot() {
     connect(slot.view.name, &ColoredNameWidget::edit_finished, this, [this, index] {
         const RowSlot& s = _row_slots[index];
         if (_binding || !s.item) return;
-        RenameRow& row = _row_of(*s.item);
-        const QString refusal = hand_edit_refusal(s.view.name->text());
+        RowSlot& bound = _row_slots[index];
+        RenameRow& row = _row_of(*bound.item);
+        const QString refusal = hand_edit_refusal(bound.view.name->text());
         if (!refusal.isEmpty()) {
             // Pro Tools would refuse it mid-batch: the row keeps the name it had.
-            _binding = true;
-            s.view.name->set_segments(row.segments);
-            s.view.name->set_highlighted_element(_highlighted);
-            _binding = false;
+            _show_name(bound);
             emit edit_refused(refusal);
             return;
         }
-        row.new_name = s.view.name->text().toStdString();
-        row.segments = s.view.name->segments();
+        finish_hand_edit(row, bound.view.name->text().toStdString());
+        // An edit back to the builder's name shows the built, coloured name again.
+        _show_name(bound);
+        _show_marks(bound);
         emit rows_changed();
     });
     _row_slots.push_back(slot);
@@ -229,14 +366,183 @@ void PreviewList::_bind(RowSlot& slot, std::size_t item) {
     slot.view.old_name->setText(old_name);
     slot.view.skip->setChecked(row.skipped);
     slot.view.skip->setAccessibleName(QStringLiteral("Skip ") + old_name);
-    slot.view.name->set_segments(row.segments);
-    slot.view.name->set_highlighted_element(_highlighted);
     _binding = false;
     slot.item = item;
+    _show_name(slot);
+    _show_marks(slot);
     slot.view.line->show();
 }
 
+// The row's name as its data has it: the builder's coloured segments, or the hand edit as one
+// plain segment.
+void PreviewList::_show_name(RowSlot& slot) {
+    const RenameRow& row = _row_of(*slot.item);
+    _binding = true;
+    if (row.edited)
+        slot.view.name->set_segments({{ColoredNameWidget::EDITED_SEGMENT_ID, row.new_name}});
+    else
+        slot.view.name->set_segments(row.segments);
+    slot.view.name->set_highlighted_element(_highlighted);
+    _binding = false;
+}
+
+void PreviewList::_show_marks(RowSlot& slot) {
+    const RenameRow& row = _row_of(*slot.item);
+    slot.view.edited_mark->setVisible(row.edited);
+
+    const RowClash clash = row_clash(row, _duplicate_names, _duplicate_original_names);
+    QStringList clashes;
+    QStringList why;
+    if (clash.new_name) {
+        clashes << DUPLICATE_NEW_NAME;
+        why << QStringLiteral("Another clip gets this new name.");
+    }
+    if (clash.original_name) {
+        clashes << SHARED_ORIGINAL_NAME;
+        why << QStringLiteral("Another clip carries this name in Pro Tools.");
+    }
+    slot.view.clash_mark->setText(clashes.join(QStringLiteral(", ")));
+    slot.view.clash_mark->setToolTip(why.join(QLatin1Char('\n')));
+    slot.view.clash_mark->setVisible(!clashes.isEmpty());
+
+    // Read out as shown; the reason follows as its description.
+    QLabel* outcome = slot.view.outcome_mark;
+    outcome->setText(outcome_mark_text(row.outcome));
+    outcome->setToolTip(row.outcome == RowOutcome::None ? QString() : outcome_tooltip(row));
+    outcome->setAccessibleDescription(QString::fromStdString(row.outcome_reason));
+    if (outcome->property("tone").toString() != QLatin1String(outcome_tone(row.outcome))) {
+        outcome->setProperty("tone", QLatin1String(outcome_tone(row.outcome)));
+        outcome->style()->unpolish(outcome);
+        outcome->style()->polish(outcome);
+    }
+    // Rows without an outcome (skipped ones) keep the column's room.
+    outcome->setFixedWidth(_outcome_w);
+    outcome->setVisible(_outcome_w > 0);
+}
+
+PreviewList::RowSlot* PreviewList::_slot_of_widget(QObject* widget) {
+    for (RowSlot& slot : _row_slots)
+        if (slot.item && (widget == slot.view.name || widget == slot.view.name->editor())) return &slot;
+    return nullptr;
+}
+
+bool PreviewList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::FocusIn)
+        return QAbstractScrollArea::eventFilter(watched, event);
+    RowSlot* slot = _slot_of_widget(watched);
+    if (!slot) return QAbstractScrollArea::eventFilter(watched, event);
+    if (event->type() == QEvent::FocusIn) {
+        _current = slot->item;
+        return QAbstractScrollArea::eventFilter(watched, event);
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool on_name = watched == slot->view.name;
+    const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (!plain) return QAbstractScrollArea::eventFilter(watched, event);
+    switch (key->key()) {
+        case Qt::Key_Tab:
+            _step_focus(*slot->item, +1);
+            return true;
+        case Qt::Key_Backtab:
+            _step_focus(*slot->item, -1);
+            return true;
+        case Qt::Key_Down:
+            if (!on_name) break;
+            _step_focus(*slot->item, +1);
+            return true;
+        case Qt::Key_Up:
+            if (!on_name) break;
+            _step_focus(*slot->item, -1);
+            return true;
+        case Qt::Key_Space:
+            if (!on_name) break;
+            slot->view.skip->toggle();
+            return true;
+        default:
+            break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+void PreviewList::_step_focus(std::size_t item, int step) {
+    RowSlot* from = nullptr;
+    for (RowSlot& slot : _row_slots)
+        if (slot.item == item) from = &slot;
+    const bool editing = from && from->view.name->is_editing();
+    if (editing) from->view.name->finish_editing();
+
+    std::optional<std::size_t> next;
+    for (auto k = std::ptrdiff_t(item) + step; k >= 0 && k < std::ptrdiff_t(_items.size()); k += step)
+        if (_items[std::size_t(k)].row) {
+            next = std::size_t(k);
+            break;
+        }
+    if (!next) {
+        _leave(step > 0);
+        return;
+    }
+    const RowView view = show_row(_items[*next].track, *_items[*next].row);
+    if (!view.name) return;
+    view.name->setFocus(step > 0 ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    if (editing) view.name->start_editing();
+}
+
+void PreviewList::_leave(bool forward) {
+    for (QWidget* w = forward ? nextInFocusChain() : previousInFocusChain(); w && w != this;
+         w = forward ? w->nextInFocusChain() : w->previousInFocusChain()) {
+        if (isAncestorOf(w) || w->window() != window()) continue;
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+    }
+}
+
+// Tabbing into the list lands on a row's name: the one focused last when it is on screen, else
+// the first (or, backwards, the last) row on screen.
+void PreviewList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    if (event->reason() != Qt::TabFocusReason && event->reason() != Qt::BacktabFocusReason) return;
+    const std::vector<RowView> shown = visible_rows();
+    if (shown.empty()) return;
+    for (const RowSlot& slot : _row_slots)
+        if (slot.item && slot.item == _current) {
+            slot.view.name->setFocus(event->reason());
+            return;
+        }
+    (event->reason() == Qt::TabFocusReason ? shown.front() : shown.back()).name->setFocus(event->reason());
+}
+
+// The list itself holds the focus when the focused row scrolled away: the keys of a row bring it
+// back into view.
+void PreviewList::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool row_key = key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!row_key || !_current || *_current >= _items.size() || !_items[*_current].row) {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    const RowView view = show_row(_items[*_current].track, *_items[*_current].row);
+    if (!view.name) return;
+    view.name->setFocus(Qt::OtherFocusReason);
+    view.name->start_editing();
+}
+
+// Finishing an edit on a row that scrolled away reports it, and the checks that follow may lay
+// the list out again: that pass waits for this one to end.
 void PreviewList::_relayout() {
+    if (_laying_out) {
+        _lay_out_again = true;
+        return;
+    }
+    _laying_out = true;
+    do {
+        _lay_out_again = false;
+        _relayout_once();
+    } while (_lay_out_again);
+    _laying_out = false;
+}
+
+void PreviewList::_relayout_once() {
     const int top = verticalScrollBar()->value();
     const int bottom = top + viewport()->height();
     const int left = horizontalScrollBar()->value();
@@ -255,10 +561,12 @@ void PreviewList::_relayout() {
         return item && *item >= first && *item < end;
     };
 
-    // Widgets whose row left the view are freed; a hand edit open there is kept first.
+    // Widgets whose row left the view are freed; a hand edit open there is kept first, and the
+    // keyboard focus stays with the list rather than a widget about to show another row.
     for (RowSlot& slot : _row_slots) {
         if (!slot.item || shown(slot.item)) continue;
         if (slot.view.name->is_editing()) slot.view.name->finish_editing();
+        if (slot.view.line->isAncestorOf(focusWidget())) setFocus(Qt::OtherFocusReason);
         slot.item.reset();
         slot.view.line->hide();
     }

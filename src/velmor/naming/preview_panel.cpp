@@ -40,7 +40,14 @@ QString preview_list_style() {
     return QStringLiteral(
                "QWidget { background: #1e1e1e; }"
                "QLabel#track_title { color: #569cd6; font-weight: bold; margin-top: 8px; }"
-               "QLabel#old_name { color: #808080; }") +
+               "QLabel#old_name { color: #808080; }"
+               // The row marks, 11 px, in colours that read on the list's #1e1e1e.
+               "QLabel#edited_mark { color: #a0a0a0; font-size: 11px; font-style: italic; }"
+               "QLabel#clash_mark { color: #ff7b72; font-size: 11px; }"
+               "QLabel#outcome_mark { color: #a0a0a0; font-size: 11px; }"
+               "QLabel#outcome_mark[tone=\"done\"] { color: #6fcf73; }"
+               "QLabel#outcome_mark[tone=\"undone\"] { color: #79b8ff; }"
+               "QLabel#outcome_mark[tone=\"refused\"] { color: #ff7b72; }") +
            SkipToggle::style_rules();
 }
 
@@ -183,6 +190,8 @@ void PreviewPanel::preview_from_export(const std::string& path) {
 void PreviewPanel::build_preview_widgets() {
     _edit_refused_label->hide();
     preview_scroll->set_rows(nullptr);
+    _duplicate_names.clear();
+    _duplicate_original_names.clear();
     _rows = build_rename_rows(_clip_data, _inputs());
     preview_scroll->set_rows(&_rows);
 }
@@ -192,20 +201,28 @@ const RenameRows& PreviewPanel::rows() {
     return _rows;
 }
 
+// Each check also marks the rows behind its warning, and the warning's tooltip lists who clashes.
 bool PreviewPanel::_check_duplicate_names() {
-    const bool duplicates = !find_duplicate_names(_rows).empty();
+    _duplicate_names = find_duplicate_names(_rows);
+    const bool duplicates = !_duplicate_names.empty();
+    dupe_warning_label->setToolTip(duplicates ? duplicate_names_tooltip(_rows, _duplicate_names) : QString());
     dupe_warning_label->setVisible(duplicates);
+    preview_scroll->set_clashes(_duplicate_names, _duplicate_original_names);
     if (duplicates) set_apply_btn_state(false);
     return duplicates;
 }
 
 bool PreviewPanel::_check_duplicate_original_names() {
-    const std::vector<std::string> names = find_duplicate_original_names(_rows);
-    if (names.empty()) {
+    _duplicate_original_names = find_duplicate_original_names(_rows);
+    preview_scroll->set_clashes(_duplicate_names, _duplicate_original_names);
+    if (_duplicate_original_names.empty()) {
+        dupe_original_warning_label->setToolTip(QString());
         dupe_original_warning_label->hide();
         return false;
     }
-    dupe_original_warning_label->setText(duplicate_original_names_warning(names));
+    dupe_original_warning_label->setText(duplicate_original_names_warning(_duplicate_original_names));
+    dupe_original_warning_label->setToolTip(
+        duplicate_original_names_tooltip(_rows, _duplicate_original_names));
     dupe_original_warning_label->show();
     set_apply_btn_state(false);
     return true;

@@ -114,6 +114,9 @@ private:
     // The preview's rows in display order: clip, new name (edited or not), skip mark. The list
     // writes every skip toggle and finished hand edit into them at once.
     RenameRows _rows;
+    // The names behind the two duplicate warnings, as the last checks found them.
+    std::vector<std::string> _duplicate_names;
+    std::vector<std::string> _duplicate_original_names;
     bool _apply_allowed = false;
 };
 

@@ -46,7 +46,11 @@ void PreviewPanel::apply_renaming() {
             *result = apply_renaming_batch(rows, send, store, control);
         });
 
-    if (!escaped.empty()) {
+    if (escaped.empty()) {
+        // Each row shows what became of it until the next preview.
+        mark_apply_outcomes(_rows, *result);
+        preview_scroll->refresh_marks();
+    } else {
         // The batch died on its own thread; what it renamed is in the journal.
         report_action_failure(window(), _link, escaped, apply_failure_texts());
         recover_interrupted_batch();
@@ -92,6 +96,12 @@ void PreviewPanel::undo_renaming() {
             *result = undo_renaming_batch(record, send, control);
         });
 
+    if (escaped.empty()) {
+        // The rows shown now that list a clip of the batch (there may be none) say what the undo
+        // did to it.
+        mark_undo_outcomes(_rows, record->undo, *result);
+        preview_scroll->refresh_marks();
+    }
     if (result->other_session) {
         // Clips of the same names in the open session are not the batch's clips.
         _log(other_session_log(*record->session, *result->other_session), "warning");

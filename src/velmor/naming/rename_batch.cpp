@@ -1,9 +1,12 @@
 // The apply and undo loops and the texts that report them.
-#include "ptsl_client/ptsl_response.h"
 #include "velmor/naming/rename_batch.h"
 
 #include <QLocale>
 #include <exception>
+#include <map>
+#include <tuple>
+
+#include "ptsl_client/ptsl_response.h"
 
 namespace velmor {
 
@@ -12,6 +15,32 @@ namespace {
 bool cancelled(const BatchControl& control) { return control.cancel && control.cancel->load(); }
 
 bool refused(const Json& answer) { return answer.is_object() && answer.contains("_ptsl_warnings"); }
+
+// Pro Tools' own words for a refusal: its warning texts, joined.
+std::string refusal_reason(const Json& answer) {
+    std::string reason;
+    for (const Json& warning : answer.at("_ptsl_warnings")) {
+        const std::string text = warning.is_string() ? warning.get<std::string>() : warning.dump();
+        if (text.empty()) continue;
+        if (!reason.empty()) reason += "; ";
+        reason += text;
+    }
+    return reason.empty() ? std::string("Pro Tools refused the rename without giving a reason.") : reason;
+}
+
+// Why a rename of a batch that ended early was never sent.
+std::string not_sent_reason(bool was_cancelled, const std::optional<std::string>& error) {
+    if (error) return "Not sent: the batch stopped at an error before this clip: " + *error;
+    if (was_cancelled) return "Cancelled before this clip was sent.";
+    return {};
+}
+
+// The outcome of the k-th rename of a batch: what was sent, else not sent.
+SentRename outcome_of(const std::vector<SentRename>& sent, std::size_t k, bool was_cancelled,
+                      const std::optional<std::string>& error) {
+    if (k < sent.size()) return sent[k];
+    return {RowOutcome::NotSent, not_sent_reason(was_cancelled, error)};
+}
 
 // Sends one rename; the error text when it failed. Anything thrown counts: the client throws
 // velmor::Error, but a rename must never take the batch down without a report.
@@ -78,13 +107,18 @@ ApplyResult apply_renames(const RenameRows& rows, const SendCommand& send, const
             if (control.progress) control.progress(++index, result.total, row.clip.name);
             Json answer;
             result.error = send_rename(send, current, row.new_name, answer);
-            if (result.error) return result;
+            if (result.error) {
+                result.sent.push_back({RowOutcome::Failed, *result.error});
+                return result;
+            }
             if (refused(answer)) {
                 result.refused.push_back(row.new_name);
+                result.sent.push_back({RowOutcome::Refused, refusal_reason(answer)});
                 continue;
             }
             UndoEntry entry{current, row.new_name};
             ++result.renamed;
+            result.sent.push_back({RowOutcome::Renamed, {}});
             add_undo_entry(result.undo, track.track, entry);
             if (!record) continue;
             try {
@@ -140,11 +174,17 @@ UndoResult undo_renames(const UndoEntries& undo, const SendCommand& send, const 
             if (control.progress) control.progress(++index, result.total, entry.new_name);
             Json answer;
             result.error = send_rename(send, entry.new_name, entry.raw_name, answer);
-            if (result.error) return result;
-            if (refused(answer))
+            if (result.error) {
+                result.sent.push_back({RowOutcome::Failed, *result.error});
+                return result;
+            }
+            if (refused(answer)) {
                 result.refused.push_back(entry.new_name);
-            else
+                result.sent.push_back({RowOutcome::UndoRefused, refusal_reason(answer)});
+            } else {
                 ++result.restored;
+                result.sent.push_back({RowOutcome::Restored, {}});
+            }
         }
     }
     return result;
@@ -180,6 +220,51 @@ UndoEntries entries_after(const UndoEntries& undo, std::size_t done) {
             add_undo_entry(rest, track.track, entry);
         }
     return rest;
+}
+
+void mark_apply_outcomes(RenameRows& rows, const ApplyResult& result) {
+    std::size_t k = 0;
+    for (TrackRows& track : rows)
+        for (RenameRow& row : track.rows) {
+            if (row.skipped) {
+                row.outcome = RowOutcome::None;
+                row.outcome_reason.clear();
+                continue;
+            }
+            const SentRename done = outcome_of(result.sent, k++, result.cancelled, result.error);
+            row.outcome = done.outcome;
+            row.outcome_reason = done.reason;
+        }
+}
+
+void mark_undo_outcomes(RenameRows& rows, const UndoEntries& undo, const UndoResult& result) {
+    if (result.other_session) return;
+    // Entries by (track, name the apply gave) and by (track, earlier name, name the apply gave),
+    // so a long preview is walked once.
+    using Key = std::tuple<std::string_view, std::string_view, std::string_view>;
+    std::map<Key, SentRename> by_rename;
+    std::map<Key, SentRename> by_new_name;
+    std::size_t k = 0;
+    for (const TrackUndo& track : undo)
+        for (const UndoEntry& entry : track.entries) {
+            const SentRename done = outcome_of(result.sent, k++, result.cancelled, result.error);
+            by_rename.emplace(Key{track.track, entry.raw_name, entry.new_name}, done);
+            by_new_name.emplace(Key{track.track, entry.new_name, {}}, done);
+        }
+    for (TrackRows& shown : rows)
+        for (RenameRow& row : shown.rows) {
+            if (row.skipped) continue;
+            const std::string& current = current_clip_name(row.clip);
+            const SentRename* done = nullptr;
+            if (auto it = by_rename.find(Key{shown.track, current, row.new_name}); it != by_rename.end())
+                done = &it->second;
+            else if (auto by_name = by_new_name.find(Key{shown.track, current, {}});
+                     by_name != by_new_name.end())
+                done = &by_name->second;
+            if (!done) continue;
+            row.outcome = done->outcome;
+            row.outcome_reason = done->reason;
+        }
 }
 
 DoneReport apply_done_report(const ApplyResult& result) {

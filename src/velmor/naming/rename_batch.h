@@ -56,6 +56,15 @@ struct BatchControl {
 // with the exception's text (the rename it was called for is already counted and in the entries).
 using RecordRename = std::function<void(const std::string& track, const UndoEntry& entry)>;
 
+// What became of one rename a batch sent: Renamed or Restored, Refused or UndoRefused with Pro
+// Tools' warning texts as the reason, or Failed with the error that ended the batch there.
+struct SentRename {
+    RowOutcome outcome = RowOutcome::None;
+    std::string reason;
+
+    bool operator==(const SentRename&) const = default;
+};
+
 struct ApplyResult {
     std::size_t total = 0;             // rows not skipped
     std::size_t renamed = 0;           // renames Pro Tools carried out without warnings
@@ -64,6 +73,7 @@ struct ApplyResult {
     bool cancelled = false;            // stopped by the cancel flag (an ordinary end otherwise)
     std::optional<std::string> error;  // the text that ended the batch early: PTSL, transport, record
     std::optional<std::string> undo_file_error;  // the undo file could not be written
+    std::vector<SentRename> sent;                // one per rename sent, in the order of the rows not skipped
 
     // The text to report when the apply failed: the batch's error, else the undo file's. With
     // nothing to report, the apply succeeded (a cancelled batch included).
@@ -92,6 +102,7 @@ struct UndoResult {
     std::optional<std::string> error;  // the text that ended the undo early
     // Pro Tools has another session open than the batch's (this one): nothing was renamed.
     std::optional<BatchSession> other_session;
+    std::vector<SentRename> sent;  // one per entry sent, in file order
 
     // Entries done with: restored, or refused (never retried).
     std::size_t done() const { return restored + refused.size(); }
@@ -111,6 +122,19 @@ UndoResult undo_renaming_batch(const UndoRecord& record, const SendCommand& send
 // failing rename, Cancel) leaves for the next one, which then resumes where this one stopped
 // instead of failing at a clip that no longer carries the name it looks for.
 UndoEntries entries_after(const UndoEntries& undo, std::size_t done);
+
+// Each row shows what the apply did to it: the rows not skipped, in order, take the outcomes of
+// the renames sent; those after a cancel or an error are NotSent, saying why. Skipped rows show
+// none.
+void mark_apply_outcomes(RenameRows& rows, const ApplyResult& result);
+
+// The rows that list a clip of `undo` show what the undo did to it (Restored, UndoRefused, Failed,
+// or NotSent when it stopped before that entry); every other row keeps what it showed. A row lists
+// an entry's clip when it is on the entry's track, not skipped, and either renamed it (current
+// name = the entry's raw name, new name = the entry's new name) or lists the clip by the name the
+// apply gave it (a preview generated after the apply). An undo refused for another session marks
+// nothing: it sent nothing.
+void mark_undo_outcomes(RenameRows& rows, const UndoEntries& undo, const UndoResult& result);
 
 // What the user is told after a batch that ended without failure: log lines in order, then an
 // information box.

@@ -1,6 +1,7 @@
 // Building the preview rows and checking them for names Pro Tools could not rename safely.
 #include "velmor/naming/rename_rows.h"
 
+#include <QStringList>
 #include <algorithm>
 #include <string_view>
 
@@ -36,6 +37,26 @@ std::string joined(const std::vector<Segment>& segments) {
         name += segment.value;
     }
     return name;
+}
+
+// "<heading>\n<name> ← <who>, <who>" per name: who stands behind each duplicate, rows not skipped
+// only, in display order. `key` is the name a row is checked by, `who` how the row is listed.
+template <typename Key, typename Who>
+QString clash_tooltip(const QString& heading, const std::vector<std::string>& names, const RenameRows& rows,
+                      Key key, Who who) {
+    std::vector<QStringList> behind(names.size());
+    for (const TrackRows& track : rows)
+        for (const RenameRow& row : track.rows) {
+            if (row.skipped) continue;
+            const auto it = std::lower_bound(names.begin(), names.end(), key(track, row));
+            if (it == names.end() || *it != key(track, row)) continue;
+            behind[std::size_t(it - names.begin())] << QString::fromStdString(who(track, row));
+        }
+    QString text = heading;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += QLatin1Char('\n') + QString::fromStdString(names[i]) + QStringLiteral(" ← ") +
+                behind[i].join(QStringLiteral(", "));
+    return text;
 }
 
 }  // namespace
@@ -78,6 +99,37 @@ QString row_outcome_text(RowOutcome outcome) {
         case RowOutcome::UndoRefused: return QStringLiteral("undo refused");
     }
     return {};
+}
+
+std::string built_name(const RenameRow& row) { return joined(row.segments); }
+
+void finish_hand_edit(RenameRow& row, std::string name) {
+    row.edited = name != built_name(row);
+    row.new_name = std::move(name);
+}
+
+RowClash row_clash(const RenameRow& row, const std::vector<std::string>& duplicate_names,
+                   const std::vector<std::string>& duplicate_original_names) {
+    if (row.skipped) return {};
+    return {std::binary_search(duplicate_names.begin(), duplicate_names.end(), row.new_name),
+            std::binary_search(duplicate_original_names.begin(), duplicate_original_names.end(),
+                               current_clip_name(row.clip))};
+}
+
+QString duplicate_names_tooltip(const RenameRows& rows, const std::vector<std::string>& names) {
+    return clash_tooltip(
+        QStringLiteral("New names given to more than one clip:"), names, rows,
+        [](const TrackRows&, const RenameRow& row) -> const std::string& { return row.new_name; },
+        [](const TrackRows&, const RenameRow& row) -> const std::string& { return row.clip.name; });
+}
+
+QString duplicate_original_names_tooltip(const RenameRows& rows, const std::vector<std::string>& names) {
+    return clash_tooltip(
+        QStringLiteral("Names more than one clip carries in Pro Tools:"), names, rows,
+        [](const TrackRows&, const RenameRow& row) -> const std::string& {
+            return current_clip_name(row.clip);
+        },
+        [](const TrackRows& track, const RenameRow&) -> const std::string& { return track.track; });
 }
 
 std::size_t count_renames(const RenameRows& rows) {

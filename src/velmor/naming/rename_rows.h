@@ -30,7 +30,7 @@ enum class RowOutcome {
 
 struct RenameRow {
     ClipRecord clip;
-    std::vector<Segment> segments;  // the built name's coloured parts
+    std::vector<Segment> segments;  // the built name's coloured parts; a hand edit leaves them
     std::string new_name;           // the segments joined with "_" when built; a hand edit replaces it
     bool skipped = false;
     bool edited = false;          // new_name is a hand edit, not the builder's name
@@ -62,6 +62,13 @@ const std::string& current_clip_name(const ClipRecord& clip);
 // "undone", "undo refused"; "" for None.
 QString row_outcome_text(RowOutcome outcome);
 
+// The builder's name of the row: its segments' values joined with "_", as the row was built.
+std::string built_name(const RenameRow& row);
+
+// A finished hand edit: `name` becomes the row's new name, and the row counts as edited unless
+// the name is the builder's own (an edit back to it is no edit).
+void finish_hand_edit(RenameRow& row, std::string name);
+
 // Rows not marked skipped: the renames Apply would send.
 std::size_t count_renames(const RenameRows& rows);
 
@@ -72,6 +79,22 @@ std::vector<std::string> find_duplicate_names(const RenameRows& rows);
 // Current names (current_clip_name) that two or more rows not marked skipped share, each once, in
 // code-point order. Empty: no duplicates.
 std::vector<std::string> find_duplicate_original_names(const RenameRows& rows);
+
+// Which duplicate warnings a row stands behind. Skipped rows stand behind none: the checks ignore
+// them. The name lists are the (sorted) results of the two finders.
+struct RowClash {
+    bool new_name = false;       // its new name is one of the duplicate new names
+    bool original_name = false;  // its current name is one of the shared original names
+
+    bool operator==(const RowClash&) const = default;
+};
+RowClash row_clash(const RenameRow& row, const std::vector<std::string>& duplicate_names,
+                   const std::vector<std::string>& duplicate_original_names);
+
+// The tooltips of the two warnings: each duplicate name on a line of its own with the rows behind
+// it ("Dx ← Line_01, Line_02" by their listed names; "Door_Knock ← FX, FX" by their tracks).
+QString duplicate_names_tooltip(const RenameRows& rows, const std::vector<std::string>& names);
+QString duplicate_original_names_tooltip(const RenameRows& rows, const std::vector<std::string>& names);
 
 // Why a hand edit cannot become a clip's new name, as the preview tells the user; an empty text
 // when it can. Pro Tools names the clip's audio file after the clip, so a name that is empty or

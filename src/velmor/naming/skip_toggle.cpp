@@ -14,7 +14,8 @@ SkipToggle::SkipToggle(const QString& clip_name, QWidget* parent) : QPushButton(
     setCheckable(true);
     setFlat(true);
     setFixedSize(SIZE, SIZE);
-    setFocusPolicy(Qt::TabFocus);
+    // The row's name is the keyboard stop; Space there skips the row (PreviewList).
+    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(QStringLiteral("Skip ") + clip_name);
     connect(this, &QAbstractButton::toggled, this, &SkipToggle::_show_state);
     _show_state(false);
