@@ -49,7 +49,7 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(
-        QStringLiteral("QLabel { color: #ffffff; font-size: 10px; font-weight: bold; background: "
+        QStringLiteral("QLabel { color: #ffffff; font-size: 11px; font-weight: bold; background: "
                        "transparent; border: none; }"));
     // Presses on the label belong to the chip, so the whole chip can be clicked and dragged.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
