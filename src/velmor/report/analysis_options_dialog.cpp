@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "velmor/loudness/delivery_specs_file.h"
@@ -88,6 +89,12 @@ void AnalysisOptionsDialog::_build_ui() {
                    this);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #999; font-size: 11px;"));
+    // Wide enough for each indented line whole: a wrapped line would lose its indent.
+    note->ensurePolished();
+    int note_w = 0;
+    for (const QString& line : note->text().split('\n'))
+        note_w = std::max(note_w, note->fontMetrics().horizontalAdvance(line));
+    note->setMinimumWidth(note_w + 2);
     layout->addWidget(note);
 
     auto* separator = new QFrame(this);
