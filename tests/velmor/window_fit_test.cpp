@@ -181,6 +181,20 @@ void WindowFitTest::check_window(QWidget& window, const QString& name) {
         QVERIFY2(px >= MIN_TEXT_PX,
                  qPrintable(QStringLiteral("%1: %2 px text: %3").arg(name).arg(px).arg(describe(widget))));
     }
+    // Every label's text shows whole: a long one wraps at its words instead of being cut off.
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) continue;
+        const QSize room = label->contentsRect().size();
+        const int needed_h =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+        const bool whole =
+            (label->wordWrap() || label->sizeHint().width() <= label->width()) && needed_h <= label->height();
+        QVERIFY2(whole, qPrintable(QStringLiteral("%1: cut off in %2x%3: %4")
+                                       .arg(name)
+                                       .arg(room.width())
+                                       .arg(room.height())
+                                       .arg(describe(label))));
+    }
     const QString file = QStringLiteral(SCREENSHOT_DIR "/%1/%2.png").arg(screen_name(), name);
     QVERIFY2(window.grab().save(file), qPrintable(file));
 }

@@ -38,7 +38,6 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
             .arg(color);
     setStyleSheet(_normal_style);
     setFixedHeight(CHIP_HEIGHT);
-    setFixedWidth(width_for_label(label));
     setCursor(Qt::OpenHandCursor);
     setAccessibleName(label);
     if (_element_id == "track") setToolTip(QString::fromUtf8(TRACK_TOOLTIP));
@@ -54,6 +53,12 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
     // Presses on the label belong to the chip, so the whole chip can be clicked and dragged.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(text, 0, Qt::AlignCenter);
+    // The width rule leaves room for 10 px text; a label of wide capitals ("OV/DUB") at 11 px
+    // needs a little more, and gets it rather than being cut.
+    text->ensurePolished();
+    const QMargins margins = layout->contentsMargins();
+    setFixedWidth(
+        std::max(width_for_label(label), text->sizeHint().width() + margins.left() + margins.right()));
 }
 
 int NamingChip::width_for_label(const QString& label) {
