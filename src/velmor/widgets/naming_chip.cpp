@@ -53,12 +53,14 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
     // Presses on the label belong to the chip, so the whole chip can be clicked and dragged.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(text, 0, Qt::AlignCenter);
-    // The width rule leaves room for 10 px text; a label of wide capitals ("OV/DUB") at 11 px
-    // needs a little more, and gets it rather than being cut.
+    // The width rule leaves room for 10 px text. A label of wide capitals ("OV/DUB") at 11 px
+    // takes some of the side margins first, and only a label wider still widens its chip.
     text->ensurePolished();
-    const QMargins margins = layout->contentsMargins();
-    setFixedWidth(
-        std::max(width_for_label(label), text->sizeHint().width() + margins.left() + margins.right()));
+    const int rule_w = width_for_label(label);
+    const int text_w = text->sizeHint().width();
+    const int side = std::clamp((rule_w - text_w) / 2, 0, 6);
+    layout->setContentsMargins(side, 2, side, 2);
+    setFixedWidth(std::max(rule_w, text_w + 2 * side));
 }
 
 int NamingChip::width_for_label(const QString& label) {
