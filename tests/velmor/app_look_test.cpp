@@ -144,6 +144,8 @@ private slots:
             }
         QVERIFY2(outline >= 100, qPrintable(QString::number(outline)));
         QVERIFY2(changed >= 20, qPrintable(QString::number(changed)));
+        // The tick itself is an image the style sheet names; it must be built into the program.
+        QVERIFY(QImage(":/velmor/check_mark.svg").width() > 0);
     }
 
     void styleSheetParsesCleanly() {
