@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
 #include <QtTest>
 #include <functional>
 #include <map>
@@ -250,6 +252,9 @@ void WindowFitTest::report_dialog_with_a_long_table() {
     QVERIFY(QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, 30000));
     dialog._on_finished(sample_results());
     check_window(dialog, QStringLiteral("report_dialog"));
+    // Where the screen has room for the whole table, its last column is not cut off.
+    if (dialog.frameGeometry().width() < dialog.screen()->availableGeometry().width())
+        QVERIFY(!dialog.results_table->horizontalScrollBar()->isVisible());
 }
 
 void WindowFitTest::dialogs_data() {

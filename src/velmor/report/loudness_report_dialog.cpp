@@ -278,17 +278,17 @@ void LoudnessReportDialog::_fit_to_table() {
     const int H = std::max(header->height(), header->sizeHint().height());
     const int table_h = std::min(H + h * _model->rowCount() + 4, 420);
     const int table_w = header->length() + 40;
-    int width = std::max(680, table_w);
+    // The table sits inside the dialog's margins: a dialog only as wide as the table would cut
+    // its last column behind a horizontal scroll bar once rows need a vertical one.
+    const QMargins around = layout()->contentsMargins();
+    int width = std::max(680, table_w + around.left() + around.right());
     if (const QScreen* shown_on = screen()) {
         const int frame = frameGeometry().width() - geometry().width();
         width = std::min(width, shown_on->availableGeometry().width() - frame);
     }
     int legend_h = 0;
-    if (limits_label->isVisible()) {
-        const QMargins margins = layout()->contentsMargins();
-        legend_h =
-            limits_label->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
-    }
+    if (limits_label->isVisible())
+        legend_h = limits_label->heightForWidth(width - around.left() - around.right()) + layout()->spacing();
     resize(width, 160 + table_h + 20 + legend_h);
 }
 
