@@ -98,11 +98,47 @@ QPushButton:disabled {
     color: #666;
     border: 1px solid #444;
 }
-QCheckBox {
+QCheckBox, QRadioButton {
     color: #d4d4d4;
 }
-QCheckBox:disabled {
+QCheckBox:disabled, QRadioButton:disabled {
     color: #555;
+}
+QCheckBox::indicator, QRadioButton::indicator {
+    width: 14px;
+    height: 14px;
+    background-color: #2d2d2d;
+    border: 1px solid #9a9a9a;
+}
+QCheckBox::indicator {
+    border-radius: 3px;
+}
+QRadioButton::indicator {
+    border-radius: 8px;
+}
+QCheckBox::indicator:hover, QRadioButton::indicator:hover {
+    border-color: #d4d4d4;
+}
+QCheckBox::indicator:checked {
+    background-color: #3a7bd5;
+    border-color: #7aa8e8;
+    image: url(:/velmor/check_mark.svg);
+}
+QRadioButton::indicator:checked {
+    border-color: #7aa8e8;
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 #ffffff, stop: 0.42 #ffffff, stop: 0.5 #3a7bd5, stop: 1 #3a7bd5);
+}
+QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {
+    background-color: #252525;
+    border-color: #4a4a4a;
+}
+QCheckBox::indicator:checked:disabled {
+    background-color: #3a4a60;
+}
+QRadioButton::indicator:checked:disabled {
+    background-color: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5,
+        stop: 0 #8a8a8a, stop: 0.42 #8a8a8a, stop: 0.5 #3a4a60, stop: 1 #3a4a60);
 }
 QLabel {
     color: #d4d4d4;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "velmor/agreement_text.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 
@@ -43,6 +44,7 @@ QPushButton* make_button(const QString& text, const char* style, QWidget* parent
 
 EulaDialog::EulaDialog(bool read_only) : QDialog(nullptr), _read_only(read_only) {
     setWindowTitle(QStringLiteral("Velmor — License Agreement & Privacy Policy"));
+    fit_to_screen(this);
     setModal(true);
     // The title bar's close button only in read-only mode: on first run the choice is made with
     // the buttons (Escape still declines).

@@ -12,6 +12,8 @@
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/interrupted_transfer_notice.h"
 #include "velmor/update/update_checker.h"
+#include "velmor/widgets/button_look.h"
+#include "velmor/widgets/fit_to_screen.h"
 #include "velmor/widgets/naming_convention_builder.h"
 
 namespace velmor {
@@ -30,6 +32,7 @@ MainWindow::MainWindow() {
     setWindowTitle("Velmor");
     setMinimumWidth(MIN_WINDOW_W);
     resize(630, 880);
+    fit_to_screen(this);
 
     _build_menu();
 
@@ -58,12 +61,12 @@ MainWindow::MainWindow() {
     preview_btn = new QPushButton("Generate Preview", left_column);
     loudness_btn = new QPushButton("Loudness Report...", left_column);
     loudness_btn->setStyleSheet(
-        "QPushButton { background: #1a2a1a; color: #66aa66; font-size: 12px;"
-        " border: 1px solid #2a5a2a; border-radius: 6px; padding: 6px; }");
+        with_disabled_look("QPushButton { background: #1a2a1a; color: #66aa66; font-size: 12px;"
+                           " border: 1px solid #2a5a2a; border-radius: 6px; padding: 6px; }"));
     sort_btn = new QPushButton("Sort Files to Folders...", left_column);
     sort_btn->setStyleSheet(
-        "QPushButton { background: #1a1a2a; color: #6688cc; font-size: 12px;"
-        " border: 1px solid #2a3a6a; border-radius: 6px; padding: 6px; }");
+        with_disabled_look("QPushButton { background: #1a1a2a; color: #6688cc; font-size: 12px;"
+                           " border: 1px solid #2a3a6a; border-radius: 6px; padding: 6px; }"));
     for (QPushButton* button : {preview_btn, loudness_btn, sort_btn}) {
         button->setAccessibleName(button->text());
         left->addWidget(button);

@@ -13,6 +13,7 @@
 #include "velmor/update/logo_render.h"
 #include "velmor/update/open_web_address.h"
 #include "velmor/update/update_settings.h"
+#include "velmor/widgets/button_look.h"
 
 namespace velmor {
 
@@ -52,7 +53,7 @@ QWidget* MainWindow::_build_header() {
 
     _pt_status_lbl = new QLabel(header);
     _pt_status_lbl->setAlignment(Qt::AlignCenter);
-    _pt_status_lbl->setStyleSheet("font-size: 10px; color: #e8a030;");
+    _pt_status_lbl->setStyleSheet("font-size: 11px; color: #e8a030;");
     // The line reads as what it says; what it is about goes in the description, which a screen
     // reader adds after the name rather than instead of it.
     _pt_status_lbl->setAccessibleDescription("Pro Tools status");
@@ -86,10 +87,10 @@ QWidget* MainWindow::_build_update_banner() {
 
     _update_dl_btn = new QPushButton("Download", _update_banner);
     _update_dl_btn->setAccessibleName("Download");
-    _update_dl_btn->setStyleSheet(
+    _update_dl_btn->setStyleSheet(with_disabled_look(
         "QPushButton { background: #2a6a2a; color: white; border: none; border-radius: 3px;"
         " padding: 3px 10px; font-size: 11px; }"
-        "QPushButton:hover { background: #3a8a3a; }");
+        "QPushButton:hover { background: #3a8a3a; }"));
     // Only http and https addresses reach the browser; open_web_address ignores the rest.
     connect(_update_dl_btn, &QPushButton::clicked, this, [this] { open_web_address(_update_url); });
     row->addWidget(_update_dl_btn);
@@ -112,7 +113,7 @@ void MainWindow::_set_velmor_logo_color(const QString& hex_color, const QString&
     if (!tooltip.isEmpty()) _log(tooltip, hex_color == "#4caf50" ? "info" : "warning");
     if (!_pt_status_lbl) return;
     _pt_status_lbl->setText(tooltip);
-    _pt_status_lbl->setStyleSheet(QStringLiteral("font-size: 10px; color: %1;").arg(hex_color));
+    _pt_status_lbl->setStyleSheet(QStringLiteral("font-size: 11px; color: %1;").arg(hex_color));
 }
 
 }  // namespace velmor

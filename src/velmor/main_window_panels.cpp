@@ -10,6 +10,7 @@
 #include "velmor/main_window.h"
 #include "velmor/naming/custom_fields_section.h"
 #include "velmor/naming/presets_row.h"
+#include "velmor/widgets/button_look.h"
 
 namespace velmor {
 
@@ -18,7 +19,7 @@ namespace {
 QPushButton* make_button(const QString& text, const QString& style, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
-    button->setStyleSheet(style);
+    button->setStyleSheet(with_disabled_look(style));
     return button;
 }
 

@@ -19,6 +19,7 @@
 #include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/element_colors.h"
+#include "velmor/widgets/fit_to_screen.h"
 #include "velmor/widgets/naming_convention_builder.h"
 
 namespace velmor {
@@ -325,6 +326,7 @@ void MainWindow::on_clip_type_changed(const QString& text) {
 void MainWindow::show_calendar() {
     QDialog dialog(this);
     dialog.setWindowTitle("Select Date");
+    fit_to_screen(&dialog);
     auto* layout = new QVBoxLayout(&dialog);
     layout->setContentsMargins(8, 8, 8, 8);
     auto* calendar = new QCalendarWidget(&dialog);

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -395,7 +396,9 @@ void ReportDialogsTest::report_sizes_itself_to_the_table() {
     // Never wider than the screen: the table scrolls instead.
     const int screen_w = dialog.screen()->availableGeometry().width() -
                          (dialog.frameGeometry().width() - dialog.geometry().width());
-    QCOMPARE(dialog.width(), std::min(std::max(680, header->length() + 40), screen_w));
+    // The table is as wide as its columns and 40 px, the dialog that and its margins.
+    QCOMPARE(dialog.width(), std::min(std::max(680, header->length() + 40 + 2 * 16), screen_w));
+    QVERIFY(dialog.width() == screen_w || !dialog.results_table->horizontalScrollBar()->isVisible());
     const int legend_h = dialog.limits_label->heightForWidth(dialog.width() - 32) + 10;
     QCOMPARE(dialog.height(), 160 + table_h + 20 + legend_h);
     QVERIFY(dialog.limits_label->height() >=

@@ -3,8 +3,10 @@
 #include "velmor/app_look.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QtTest>
 
@@ -21,6 +23,21 @@ QColor background_of(QWidget& widget) {
     widget.resize(widget.sizeHint().expandedTo(QSize(120, 40)));
     const QImage image = widget.grab().toImage();
     return image.pixelColor(6, image.height() / 2);
+}
+
+double luminance(QColor c) { return 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue(); }
+
+// A check box or radio button with its box or dot drawn at the left, `checked` or not.
+QImage indicator_of(const QString& kind, bool checked) {
+    std::unique_ptr<QAbstractButton> button;
+    if (kind == "check box")
+        button = std::make_unique<QCheckBox>("Today");
+    else
+        button = std::make_unique<QRadioButton>("Copy");
+    button->setChecked(checked);
+    button->resize(button->sizeHint());
+    const QImage image = button->grab().toImage();
+    return image.copy(0, 0, std::min(image.width(), 20), image.height());
 }
 
 }  // namespace
@@ -102,6 +119,33 @@ private slots:
             widget = std::make_unique<QWidget>();
         widget->setEnabled(enabled);
         QCOMPARE(background_of(*widget).name(), colour);
+    }
+
+    void indicatorsStandOutOnTheDarkGround_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("check box") << "check box";
+        QTest::newRow("radio button") << "radio button";
+    }
+
+    // An unticked box or dot is outlined clearly against the window's #1e1e1e, and ticking it
+    // changes a good part of it (a mark, a dot), not a shade.
+    void indicatorsStandOutOnTheDarkGround() {
+        QFETCH(QString, kind);
+        const QImage off = indicator_of(kind, false);
+        const QImage on = indicator_of(kind, true);
+        const double ground = luminance(QColor("#1e1e1e"));
+        double outline = 0;
+        int changed = 0;
+        for (int y = 0; y < off.height(); ++y)
+            for (int x = 0; x < off.width(); ++x) {
+                outline = std::max(outline, luminance(off.pixelColor(x, y)) - ground);
+                if (std::abs(luminance(on.pixelColor(x, y)) - luminance(off.pixelColor(x, y))) > 60)
+                    ++changed;
+            }
+        QVERIFY2(outline >= 100, qPrintable(QString::number(outline)));
+        QVERIFY2(changed >= 20, qPrintable(QString::number(changed)));
+        // The tick itself is an image the style sheet names; it must be built into the program.
+        QVERIFY(QImage(":/velmor/check_mark.svg").width() > 0);
     }
 
     void styleSheetParsesCleanly() {

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "velmor/naming/element_defs.h"
 #include "velmor/widgets/element_colors.h"
 
 using namespace velmor;
@@ -95,6 +96,18 @@ private slots:
                                                                "Cut")),
                  50);
         QCOMPARE(NamingChip::width_for_label(QString::fromUtf8("Épisode \xF0\x9F\x8E\xAC")), 9 * 7 + 16);
+    }
+
+    // Every built-in element's label shows whole in its chip, wide capitals ("OV/DUB") included.
+    void every_label_fits_its_chip() {
+        for (const auto& [id, def] : ELEMENT_DEFS().entries()) {
+            NamingChip chip(id);
+            auto* text = chip.findChild<QLabel*>();
+            QVERIFY(text);
+            chip.show();
+            QVERIFY2(text->width() >= text->sizeHint().width(), id.c_str());
+            QVERIFY(chip.width() >= NamingChip::width_for_label(text->text()));
+        }
     }
 
     void label_and_tooltip() {

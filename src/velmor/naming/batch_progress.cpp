@@ -10,6 +10,7 @@
 #include <exception>
 
 #include "common/worker_thread.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 
@@ -32,6 +33,7 @@ BatchProgressDialog::BatchProgressDialog(QWidget* parent, const QString& title, 
       _cancel(new QPushButton(QStringLiteral("Cancel"), this)) {
     setObjectName(QStringLiteral("rename_progress"));
     setWindowTitle(title);
+    fit_to_screen(this);
     setModal(true);
     setMinimumWidth(DIALOG_MIN_WIDTH);
 

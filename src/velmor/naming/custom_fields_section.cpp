@@ -13,6 +13,7 @@
 
 #include "velmor/naming/element_defs.h"
 #include "velmor/widgets/auto_width_combo_box.h"
+#include "velmor/widgets/button_look.h"
 #include "velmor/widgets/element_colors.h"
 #include "velmor/widgets/naming_bar.h"
 #include "velmor/widgets/naming_convention_builder.h"
@@ -65,7 +66,7 @@ QPushButton* delete_button(bool pressed_look, QWidget* row) {
         " border: 1px solid #552222; border-radius: 3px; padding: 0px 6px; }"
         "QPushButton:hover { background: #551a1a; color: #ff6666; }";
     if (pressed_look) look += "QPushButton:pressed { background: #1a0a0a; }";
-    button->setStyleSheet(look);
+    button->setStyleSheet(with_disabled_look(look));
     return button;
 }
 

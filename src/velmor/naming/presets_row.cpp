@@ -13,6 +13,7 @@
 #include "common/error.h"
 #include "platform/support_dir.h"
 #include "velmor/widgets/auto_width_combo_box.h"
+#include "velmor/widgets/button_look.h"
 
 namespace velmor {
 
@@ -20,9 +21,9 @@ const QString PresetsRow::PLACEHOLDER = QStringLiteral("— select preset —");
 
 namespace {
 
-// Every presets-row control is 22 px high with 10 px text and radius 3.
+// Every presets-row control is 22 px high with 11 px text and radius 3.
 QString button_look(const char* colours, const char* padding, const char* hover, const char* pressed) {
-    QString style = QStringLiteral("QPushButton { %1 font-size: 10px; border-radius: 3px; padding: %2; }")
+    QString style = QStringLiteral("QPushButton { %1 font-size: 11px; border-radius: 3px; padding: %2; }")
                         .arg(colours, padding);
     if (*hover) style += QStringLiteral(" QPushButton:hover { %1 }").arg(hover);
     if (*pressed) style += QStringLiteral(" QPushButton:pressed { %1 }").arg(pressed);
@@ -32,7 +33,7 @@ QString button_look(const char* colours, const char* padding, const char* hover,
 QPushButton* make_button(const QString& text, const QString& style, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
-    button->setStyleSheet(style);
+    button->setStyleSheet(with_disabled_look(style));
     button->setFixedHeight(22);
     return button;
 }
@@ -45,7 +46,7 @@ PresetsRow::PresetsRow(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(s
     row->setSpacing(4);
 
     auto* caption = new QLabel("Presets:", this);
-    caption->setStyleSheet("color: #A88DB1; font-size: 10px;");
+    caption->setStyleSheet("color: #A88DB1; font-size: 11px;");
     row->addWidget(caption);
 
     preset_combo = new AutoWidthComboBox(this);
@@ -53,7 +54,7 @@ PresetsRow::PresetsRow(Hooks hooks, QWidget* parent) : QWidget(parent), hooks_(s
     preset_combo->setFixedHeight(22);
     preset_combo->setStyleSheet(
         "QComboBox { background: #2d2d2d; color: #d4d4d4; border: 1px solid #444;"
-        " border-radius: 3px; padding: 1px 4px; font-size: 10px; }");
+        " border-radius: 3px; padding: 1px 4px; font-size: 11px; }");
     preset_combo->addItem(PLACEHOLDER);
     row->addWidget(preset_combo, 1);
 

@@ -9,10 +9,13 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "velmor/loudness/delivery_specs_file.h"
 #include "velmor/loudness/delivery_standards.h"
+#include "velmor/widgets/button_look.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 
@@ -21,15 +24,12 @@ namespace {
 QLabel* section_label(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet(
-        QStringLiteral("color: #888; font-size: 10px; letter-spacing: 0.5px; margin-top: 6px;"));
+        QStringLiteral("color: #888; font-size: 11px; letter-spacing: 0.5px; margin-top: 6px;"));
     return label;
 }
 
-const QString CHECKBOX_STYLE = QStringLiteral(
-    "QCheckBox { color: #d4d4d4; font-size: 12px; spacing: 6px; }"
-    "QCheckBox::indicator { width: 14px; height: 14px; }"
-    "QCheckBox::indicator:unchecked { background: #252525; border: 1px solid #696969; border-radius: 3px; }"
-    "QCheckBox::indicator:checked { background: #2a6a9a; border: 1px solid #2a6a9a; border-radius: 3px; }");
+// The box itself is the application's one check-box look.
+const QString CHECKBOX_STYLE = QStringLiteral("QCheckBox { color: #d4d4d4; font-size: 12px; spacing: 6px; }");
 
 // Beyond this many custom specs their list scrolls, so the window still fits a small screen.
 constexpr int CUSTOM_ROWS_SHOWN = 8;
@@ -58,6 +58,7 @@ AnalysisOptionsDialog::AnalysisOptionsDialog(QWidget* parent, int processors)
 
 void AnalysisOptionsDialog::_build_ui() {
     setWindowTitle(QStringLiteral("Analysis Options"));
+    fit_to_screen(this);
     setModal(true);
     setFixedWidth(380);
 
@@ -87,7 +88,13 @@ void AnalysisOptionsDialog::_build_ui() {
                                   "     (Netflix / Amazon → Dialog-gated LUFS, Cinema Trailer → Leq(m))"),
                    this);
     note->setWordWrap(true);
-    note->setStyleSheet(QStringLiteral("color: #999; font-size: 10px;"));
+    note->setStyleSheet(QStringLiteral("color: #999; font-size: 11px;"));
+    // Wide enough for each indented line whole: a wrapped line would lose its indent.
+    note->ensurePolished();
+    int note_w = 0;
+    for (const QString& line : note->text().split('\n'))
+        note_w = std::max(note_w, note->fontMetrics().horizontalAdvance(line));
+    note->setMinimumWidth(note_w + 2);
     layout->addWidget(note);
 
     auto* separator = new QFrame(this);
@@ -122,17 +129,17 @@ void AnalysisOptionsDialog::_build_ui() {
     cancel_btn = new QPushButton(QStringLiteral("Cancel"), this);
     cancel_btn->setAccessibleName(cancel_btn->text());
     cancel_btn->setAutoDefault(false);
-    cancel_btn->setStyleSheet(
+    cancel_btn->setStyleSheet(with_disabled_look(
         QStringLiteral("QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px;"
-                       " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }"));
+                       " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }")));
     connect(cancel_btn, &QPushButton::clicked, this, &QDialog::reject);
     run_btn = new QPushButton(QStringLiteral("Run Analysis"), this);
     run_btn->setAccessibleName(run_btn->text());
     run_btn->setDefault(true);
-    run_btn->setStyleSheet(
+    run_btn->setStyleSheet(with_disabled_look(
         QStringLiteral("QPushButton { background: #2a6a9a; color: white; font-weight: bold; border: none;"
                        " border-radius: 4px; padding: 6px 18px; font-size: 12px; }"
-                       " QPushButton:hover { background: #3a8aba; }"));
+                       " QPushButton:hover { background: #3a8aba; }")));
     connect(run_btn, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(cancel_btn);
     buttons->addWidget(run_btn);

@@ -66,7 +66,7 @@ void LogoDropZone::_show_placeholder() {
     setText(QStringLiteral("Drop logo\nhere"));
     setAccessibleName(QString());  // read out as the text it shows
     setStyleSheet(
-        QStringLiteral("QLabel { border: 1px dashed #555; border-radius: 4px; color: #666; font-size: 10px; "
+        QStringLiteral("QLabel { border: 1px dashed #555; border-radius: 4px; color: #666; font-size: 11px; "
                        "background: #1e1e1e; }"));
 }
 

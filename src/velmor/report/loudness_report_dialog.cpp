@@ -16,6 +16,8 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "velmor/report/report_table_model.h"
+#include "velmor/widgets/button_look.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 
@@ -34,7 +36,7 @@ const QString TABLE_STYLE = QStringLiteral(
     "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
     " gridline-color: #333; border: 1px solid #3a3a3a; font-size: 11px; }"
     "QHeaderView::section { background: #2a2a2a; color: #888; border: none;"
-    " border-bottom: 1px solid #3a3a3a; padding: 4px 6px; font-size: 10px; }"
+    " border-bottom: 1px solid #3a3a3a; padding: 4px 6px; font-size: 11px; }"
     "QTableView::item { padding: 3px 6px; }");
 
 }  // namespace
@@ -65,6 +67,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
     setWindowTitle(QStringLiteral("Loudness Report"));
     setModal(true);
     resize(520, 160);
+    fit_to_screen(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -131,9 +134,9 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
     close_btn = new QPushButton(QStringLiteral("Close"), this);
     close_btn->setAccessibleName(close_btn->text());
     close_btn->setAutoDefault(false);
-    close_btn->setStyleSheet(
+    close_btn->setStyleSheet(with_disabled_look(
         QStringLiteral("QPushButton { background: #333; color: #ccc; border: none; border-radius: 4px;"
-                       " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }"));
+                       " padding: 6px 18px; font-size: 12px; } QPushButton:hover { background: #444; }")));
     connect(close_btn, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(csv_btn);
     buttons->addWidget(save_btn);
@@ -275,17 +278,17 @@ void LoudnessReportDialog::_fit_to_table() {
     const int H = std::max(header->height(), header->sizeHint().height());
     const int table_h = std::min(H + h * _model->rowCount() + 4, 420);
     const int table_w = header->length() + 40;
-    int width = std::max(680, table_w);
+    // The table sits inside the dialog's margins: a dialog only as wide as the table would cut
+    // its last column behind a horizontal scroll bar once rows need a vertical one.
+    const QMargins around = layout()->contentsMargins();
+    int width = std::max(680, table_w + around.left() + around.right());
     if (const QScreen* shown_on = screen()) {
         const int frame = frameGeometry().width() - geometry().width();
         width = std::min(width, shown_on->availableGeometry().width() - frame);
     }
     int legend_h = 0;
-    if (limits_label->isVisible()) {
-        const QMargins margins = layout()->contentsMargins();
-        legend_h =
-            limits_label->heightForWidth(width - margins.left() - margins.right()) + layout()->spacing();
-    }
+    if (limits_label->isVisible())
+        legend_h = limits_label->heightForWidth(width - around.left() - around.right()) + layout()->spacing();
     resize(width, 160 + table_h + 20 + legend_h);
 }
 

@@ -13,12 +13,14 @@
 #include <QVBoxLayout>
 
 #include "velmor/report/logo_drop_zone.h"
+#include "velmor/widgets/button_look.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 namespace {
 
 const char SECTION_STYLE[] =
-    "QLabel { color: #4a8ac4; font-size: 9px; font-weight: bold; letter-spacing: 1px; margin-top: 4px; }";
+    "QLabel { color: #4a8ac4; font-size: 11px; font-weight: bold; letter-spacing: 1px; margin-top: 4px; }";
 const char FORM_LABEL_STYLE[] = "QLabel { color: #888; font-size: 11px; }";
 const char FIELD_STYLE[] =
     "QLineEdit { background: #2a2a2a; color: #d4d4d4; border: 1px solid #444; border-radius: 3px; padding: "
@@ -53,6 +55,7 @@ ReportSettingsDialog::ReportSettingsDialog(QWidget* parent) : QDialog(parent) {
 
 void ReportSettingsDialog::_build_ui() {
     setWindowTitle(QStringLiteral("Report Settings"));
+    fit_to_screen(this);
     setModal(true);
     setFixedWidth(460);
 
@@ -93,7 +96,7 @@ void ReportSettingsDialog::_build_ui() {
     browse_btn = new QPushButton(QStringLiteral("Browse…"));
     clear_btn = new QPushButton(QStringLiteral("Clear"));
     for (QPushButton* b : {browse_btn, clear_btn}) {
-        b->setStyleSheet(QLatin1String(SMALL_BUTTON_STYLE));
+        b->setStyleSheet(with_disabled_look(QLatin1String(SMALL_BUTTON_STYLE)));
         b->setAutoDefault(false);
         logo_buttons->addWidget(b);
     }
@@ -127,9 +130,9 @@ void ReportSettingsDialog::_build_ui() {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     cancel_btn = new QPushButton(QStringLiteral("Cancel"));
-    cancel_btn->setStyleSheet(QLatin1String(CANCEL_STYLE));
+    cancel_btn->setStyleSheet(with_disabled_look(QLatin1String(CANCEL_STYLE)));
     save_btn = new QPushButton(QStringLiteral("Save PDF…"));
-    save_btn->setStyleSheet(QLatin1String(SAVE_STYLE));
+    save_btn->setStyleSheet(with_disabled_look(QLatin1String(SAVE_STYLE)));
     buttons->addWidget(cancel_btn);
     buttons->addWidget(save_btn);
     layout->addLayout(buttons);

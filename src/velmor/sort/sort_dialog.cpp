@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <exception>
@@ -16,6 +17,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "velmor/naming/edl_export.h"
 #include "velmor/sort/folder_tree.h"
+#include "velmor/widgets/fit_to_screen.h"
 #include "velmor/widgets/flow_layout.h"
 
 namespace velmor {
@@ -24,13 +26,13 @@ namespace {
 
 QLabel* heading(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #888; font-size: 10px; font-weight: bold;"));
+    label->setStyleSheet(QStringLiteral("color: #888; font-size: 11px; font-weight: bold;"));
     return label;
 }
 
 QLabel* hint(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: #999; font-size: 10px;"));
+    label->setStyleSheet(QStringLiteral("color: #999; font-size: 11px;"));
     label->setWordWrap(true);
     return label;
 }
@@ -48,7 +50,7 @@ QString seconds_text(double seconds) {
 
 QString path_label_style(bool chosen) {
     return QStringLiteral(
-               "QLabel { color: %1; font-size: 10px; background: #252525; border: 1px solid #3a3a3a; "
+               "QLabel { color: %1; font-size: 11px; background: #252525; border: 1px solid #3a3a3a; "
                "border-radius: 4px; padding: 4px 6px; }")
         .arg(chosen ? QStringLiteral("#d4d4d4") : QStringLiteral("#888"));
 }
@@ -58,6 +60,7 @@ SortToFoldersDialog::SortToFoldersDialog(ProToolsLink link, InputsSource inputs,
     qRegisterMetaType<velmor::ScanResult>();
     setWindowTitle(QStringLiteral("Sort Files to Folders"));
     resize(960, 900);
+    fit_to_screen(this);
     setModal(true);
     _build_ui();
     _on_mode_changed();
@@ -155,8 +158,8 @@ void SortToFoldersDialog::_build_ui() {
     QLabel* tmpl_heading = heading(QStringLiteral("Folder Template"), left);
     left_layout->addWidget(tmpl_heading);
     left_layout->addWidget(
-        hint(QStringLiteral("Load an existing folder to use its subfolder structure as\nthe "
-                            "target layout. Drag clips into the folders on the right."),
+        hint(QStringLiteral("Load an existing folder to use its subfolder structure as the target "
+                            "layout. Drag clips into the folders on the right."),
              left));
     auto* tmpl_row = new QHBoxLayout;
     _tmpl_display = new QLabel(QStringLiteral("(none)"), left);
@@ -173,7 +176,7 @@ void SortToFoldersDialog::_build_ui() {
     _tmpl_clear_btn->setAccessibleName(QStringLiteral("Clear template"));
     _tmpl_clear_btn->setStyleSheet(QStringLiteral(
         "QPushButton { color: #cc6666; background: #2d2d2d; border: 1px solid #553333; border-radius: 3px; "
-        "font-size: 10px; padding: 0px; }"
+        "font-size: 11px; padding: 0px; }"
         "QPushButton:disabled { color: #7a4d4d; border: 1px solid #4a3535; }"));
     tmpl_row->addWidget(_tmpl_display, 1);
     tmpl_row->addWidget(_tmpl_browse_btn);
@@ -208,7 +211,18 @@ void SortToFoldersDialog::_build_ui() {
     right->addWidget(lower);
     right->setSizes({500, 200});
 
-    splitter->addWidget(left);
+    // The left column scrolls on a screen too short for it (its levels area alone asks for 320 px),
+    // so that the dialog fits the screen with its bottom row in view.
+    auto* left_scroll = new QScrollArea(splitter);
+    left_scroll->setObjectName(QStringLiteral("left_column_scroll"));
+    left_scroll->setWidgetResizable(true);
+    left_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    left_scroll->setFrameShape(QFrame::NoFrame);
+    left_scroll->setWidget(left);
+    const int bar_w = left_scroll->verticalScrollBar()->sizeHint().width();
+    left_scroll->setMinimumWidth(left->minimumWidth() + bar_w);
+    left_scroll->setMaximumWidth(left->maximumWidth() + bar_w);
+    splitter->addWidget(left_scroll);
     splitter->addWidget(right);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
@@ -218,7 +232,7 @@ void SortToFoldersDialog::_build_ui() {
     // Bottom row.
     auto* bottom = new QHBoxLayout;
     _status_lbl = new QLabel(QString(), this);
-    _status_lbl->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
+    _status_lbl->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
     bottom->addWidget(_status_lbl, 1);
     _copy_radio = new QRadioButton(QStringLiteral("Copy"), this);
     _copy_radio->setToolTip(
@@ -262,7 +276,7 @@ void SortToFoldersDialog::_build_ui() {
 
 void SortToFoldersDialog::_set_status(const QString& text, const char* color) {
     _status_lbl->setText(text);
-    _status_lbl->setStyleSheet(QStringLiteral("color: %1; font-size: 10px;").arg(QLatin1String(color)));
+    _status_lbl->setStyleSheet(QStringLiteral("color: %1; font-size: 11px;").arg(QLatin1String(color)));
 }
 
 void SortToFoldersDialog::done(int result) {

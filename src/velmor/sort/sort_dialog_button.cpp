@@ -6,16 +6,16 @@
 
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/sort_dialog.h"
+#include "velmor/widgets/button_look.h"
 
 namespace velmor {
 
 namespace {
 
 QString transfer_button_style(const char* background) {
-    return QStringLiteral(
-               "QPushButton { background: %1; color: white; font-size: 13px; padding: 8px 18px; "
-               "border-radius: 6px; }")
-        .arg(QLatin1String(background));
+    return with_disabled_look(QStringLiteral("QPushButton { background: %1; color: white; font-size: 13px; "
+                                             "padding: 8px 18px; border-radius: 6px; }")
+                                  .arg(QLatin1String(background)));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/sort_dialog.h"
 #include "velmor/sort/sort_plan.h"
+#include "velmor/widgets/button_look.h"
 #include "velmor/widgets/flow_layout.h"
 #include "velmor/widgets/naming_chip.h"
 
@@ -41,7 +42,7 @@ const char REMOVE_BTN_STYLE[] =
 QPushButton* small_button(const QString& text, const char* style, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setFixedSize(22, 22);
-    button->setStyleSheet(QString::fromLatin1(style));
+    button->setStyleSheet(with_disabled_look(QString::fromLatin1(style)));
     button->setAccessibleName(name);
     button->setAutoDefault(false);
     return button;
@@ -136,7 +137,7 @@ void SortToFoldersDialog::_rebuild_level_rows() {
     QFont mono(QStringLiteral("Menlo"));
     mono.setFamilies({QStringLiteral("Menlo"), QStringLiteral("Courier New")});
     mono.setStyleHint(QFont::Monospace);
-    mono.setPixelSize(10);
+    mono.setPixelSize(11);
     for (std::size_t i = 0; i < _levels.size(); ++i) {
         const std::string id = _levels[i];
         // The row's controls, and below them the line that says when this level ends a run of

@@ -4,11 +4,14 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 
+#include "velmor/widgets/fit_to_screen.h"
+
 namespace velmor {
 
 TransferProgressDialog::TransferProgressDialog(const QString& title, int total, QWidget* parent)
     : QProgressDialog(parent) {
     setWindowTitle(title);
+    fit_to_screen(this);
     setLabelText(QStringLiteral("Preparing…"));
     setCancelButton(nullptr);
     setRange(0, total);

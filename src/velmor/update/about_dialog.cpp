@@ -12,6 +12,8 @@
 #include "velmor/update/credits.h"
 #include "velmor/update/logo_render.h"
 #include "velmor/update/open_web_address.h"
+#include "velmor/widgets/button_look.h"
+#include "velmor/widgets/fit_to_screen.h"
 
 namespace velmor {
 
@@ -70,6 +72,7 @@ QString dolby_notice() {
 
 AboutDialog::AboutDialog(QWidget* parent, Clock today) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About Velmor"));
+    fit_to_screen(this);
     setModal(true);
     setFixedWidth(480);
     setMinimumHeight(870);
@@ -95,9 +98,9 @@ AboutDialog::AboutDialog(QWidget* parent, Clock today) : QDialog(parent) {
     close->setAccessibleName(QStringLiteral("Close"));
     close->setFixedHeight(36);
     close->setStyleSheet(
-        QStringLiteral("QPushButton { background: #2d2d2d; border: 1px solid #555; border-radius: 0px;"
-                       " color: #d4d4d4; font-size: 13px; }"
-                       "QPushButton:hover { background: #3a3a3a; }"));
+        with_disabled_look(QStringLiteral("QPushButton { background: #2d2d2d; border: 1px solid #555;"
+                                          " border-radius: 0px; color: #d4d4d4; font-size: 13px; }"
+                                          "QPushButton:hover { background: #3a3a3a; }")));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     layout->addWidget(close);
 }
@@ -139,7 +142,7 @@ QWidget* AboutDialog::build_header() {
         styled_label(QStringLiteral("“A name is the first thing anyone hears of your work,\n"
                                     "and the last thing they search for.”\n"
                                     "— overheard in a mix stage"),
-                     QStringLiteral("color: #444; font-size: 10px; font-style: italic; margin-top: 6px;"));
+                     QStringLiteral("color: #444; font-size: 11px; font-style: italic; margin-top: 6px;"));
     epigraph->setWordWrap(true);
     epigraph->setAlignment(Qt::AlignHCenter);
     v->addWidget(epigraph);
@@ -149,7 +152,7 @@ QWidget* AboutDialog::build_header() {
                                                    "who stay late so the credits can roll on time,\n"
                                                    "and to the families who wait for them.\n"
                                                    "This one is for you."),
-                                    QStringLiteral("color: #7a4a50; font-size: 10px; margin-top: 10px;"));
+                                    QStringLiteral("color: #7a4a50; font-size: 11px; margin-top: 10px;"));
     dedication->setWordWrap(true);
     dedication->setAlignment(Qt::AlignHCenter);
     v->addWidget(dedication);
@@ -190,7 +193,7 @@ QWidget* AboutDialog::build_body(int year) {
     cv->setSpacing(4);
     cv->addWidget(styled_label(
         QStringLiteral("OPEN SOURCE COMPONENTS"),
-        QStringLiteral("color: #569cd6; font-size: 10px; font-weight: bold; letter-spacing: 1px;")));
+        QStringLiteral("color: #569cd6; font-size: 11px; font-weight: bold; letter-spacing: 1px;")));
     auto* list = styled_label(components_html(), QStringLiteral("font-size: 11px; margin-top: 4px;"));
     list->setObjectName(QStringLiteral("about_components"));
     list->setWordWrap(true);
@@ -198,7 +201,7 @@ QWidget* AboutDialog::build_body(int year) {
     cv->addWidget(list);
     v->addWidget(components);
 
-    auto* rights = styled_label(rights_notice(year), QStringLiteral("color: #666; font-size: 10px;"));
+    auto* rights = styled_label(rights_notice(year), QStringLiteral("color: #666; font-size: 11px;"));
     rights->setObjectName(QStringLiteral("about_rights"));
     rights->setWordWrap(true);
     v->addWidget(rights);
@@ -212,7 +215,7 @@ QWidget* AboutDialog::credit_section(const QString& title, const QString& html, 
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(4);
     v->addWidget(styled_label(
-        title, QStringLiteral("color: %1; font-size: 10px; font-weight: bold; letter-spacing: 1px;")
+        title, QStringLiteral("color: %1; font-size: 11px; font-weight: bold; letter-spacing: 1px;")
                    .arg(title_colour)));
     auto* text = styled_label(html, QStringLiteral("color: #999; font-size: 11px;"));
     text->setWordWrap(true);

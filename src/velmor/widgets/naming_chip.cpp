@@ -38,7 +38,6 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
             .arg(color);
     setStyleSheet(_normal_style);
     setFixedHeight(CHIP_HEIGHT);
-    setFixedWidth(width_for_label(label));
     setCursor(Qt::OpenHandCursor);
     setAccessibleName(label);
     if (_element_id == "track") setToolTip(QString::fromUtf8(TRACK_TOOLTIP));
@@ -49,11 +48,19 @@ NamingChip::NamingChip(std::string element_id, QWidget* parent)
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(
-        QStringLiteral("QLabel { color: #ffffff; font-size: 10px; font-weight: bold; background: "
+        QStringLiteral("QLabel { color: #ffffff; font-size: 11px; font-weight: bold; background: "
                        "transparent; border: none; }"));
     // Presses on the label belong to the chip, so the whole chip can be clicked and dragged.
     text->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(text, 0, Qt::AlignCenter);
+    // The width rule leaves room for 10 px text. A label of wide capitals ("OV/DUB") at 11 px
+    // takes some of the side margins first, and only a label wider still widens its chip.
+    text->ensurePolished();
+    const int rule_w = width_for_label(label);
+    const int text_w = text->sizeHint().width();
+    const int side = std::clamp((rule_w - text_w) / 2, 0, 6);
+    layout->setContentsMargins(side, 2, side, 2);
+    setFixedWidth(std::max(rule_w, text_w + 2 * side));
 }
 
 int NamingChip::width_for_label(const QString& label) {

@@ -21,7 +21,8 @@ public:
 
     explicit NamingChip(std::string element_id, QWidget* parent = nullptr);
 
-    // max(characters x 7 + 16, 50) pixels: every chip fits its label and none is tiny.
+    // max(characters x 7 + 16, 50) pixels: none is tiny. A chip is never narrower than its label
+    // text needs, so a label of wide letters may make it wider than this.
     static int width_for_label(const QString& label);
 
     const std::string& element_id() const { return _element_id; }

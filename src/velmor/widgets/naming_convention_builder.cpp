@@ -27,20 +27,20 @@ void NamingConventionBuilder::_setup_ui() {
     layout->setContentsMargins(8, 8, 8, 8);
 
     auto* active_caption = new QLabel(QStringLiteral("Active — drag to reorder:"), this);
-    active_caption->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 10px;"));
+    active_caption->setStyleSheet(QStringLiteral("color: #4caf50; font-size: 11px;"));
     layout->addWidget(active_caption);
     _active_bar = new NamingBar(QStringLiteral("active"), this);
     layout->addWidget(_active_bar);
 
     auto* inactive_caption = new QLabel(QStringLiteral("Inactive — drag here to disable:"), this);
-    inactive_caption->setStyleSheet(QStringLiteral("color: #888; font-size: 10px;"));
+    inactive_caption->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
     layout->addWidget(inactive_caption);
     _inactive_bar = new NamingBar(QStringLiteral("inactive"), this);
     layout->addWidget(_inactive_bar);
 
     _sample = new QLabel(this);
     _sample->setTextFormat(Qt::PlainText);
-    _sample->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 9px; font-style: italic;"));
+    _sample->setStyleSheet(QStringLiteral("color: #569cd6; font-size: 11px; font-style: italic;"));
     _sample->setWordWrap(true);
     layout->addWidget(_sample);
 
