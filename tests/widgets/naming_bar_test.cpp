@@ -370,6 +370,33 @@ private slots:
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.front().front().toString(), QStringLiteral("custom_77"));
     }
+
+    // A default standing in for an empty input is dimmed in the sample and a line under it says
+    // which input to fill; a screen reader reads the sample and the hint as shown. Typed text stays
+    // text (no markup), blanks included. Without defaults the line is the plain sample again.
+    void sample_dims_defaults_and_names_the_input() {
+        NamingConventionBuilder builder;
+        const std::vector<Segment> segments = {
+            {"date", "260301"}, {"project", "Project"}, {"track", "a  <b>x</b>"}};
+        const std::vector<DefaultedInput> defaults = {{"project", QStringLiteral("Project name"), "Project"}};
+        builder.update_preview(segments, defaults);
+        QLabel* sample = builder.sample_label();
+        const QString hint = QStringLiteral("Project name is empty — “Project” is used");
+        QCOMPARE(test::shown_text(sample),
+                 QStringLiteral("Preview: 260301_Project_a  <b>x</b>\n"
+                                "Empty inputs use a default — Project name: “Project”"));
+        QCOMPARE(test::accessible_name(sample), test::shown_text(sample));
+        QCOMPARE(test::labels_named_otherwise(&builder), QStringList());
+        QCOMPARE(sample->toolTip(), hint);
+        // Only the default is drawn in the dimmed colour.
+        QVERIFY(sample->text().contains(QStringLiteral("<span style=\"color: #4a6f8f;\">Project</span>")));
+        QCOMPARE(sample->text().count(QStringLiteral("#4a6f8f")), 1);
+
+        builder.update_preview(segments, {});
+        QCOMPARE(sample->textFormat(), Qt::PlainText);
+        QCOMPARE(sample->text(), QStringLiteral("Preview: 260301_Project_a  <b>x</b>"));
+        QCOMPARE(sample->toolTip(), QString());
+    }
 };
 
 QTEST_MAIN(NamingBarTest)
