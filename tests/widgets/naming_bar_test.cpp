@@ -389,8 +389,8 @@ private slots:
         QCOMPARE(test::labels_named_otherwise(&builder), QStringList());
         QCOMPARE(sample->toolTip(), hint);
         // Only the default is drawn in the dimmed colour.
-        QVERIFY(sample->text().contains(QStringLiteral("<span style=\"color: #4a6f8f;\">Project</span>")));
-        QCOMPARE(sample->text().count(QStringLiteral("#4a6f8f")), 1);
+        QVERIFY(sample->text().contains(QStringLiteral("<span style=\"color: #6b8096;\">Project</span>")));
+        QCOMPARE(sample->text().count(QStringLiteral("#6b8096")), 1);
 
         builder.update_preview(segments, {});
         QCOMPARE(sample->textFormat(), Qt::PlainText);

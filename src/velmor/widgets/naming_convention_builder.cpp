@@ -13,9 +13,9 @@ namespace velmor {
 
 namespace {
 
-// The sample's own blue (#569cd6) half-way to the group's dark background: a default reads as
-// a stand-in, yet stays legible. The hints under it in the grey of the inactive caption's kin.
-const QString DIMMED_SAMPLE_COLOR = QStringLiteral("#4a6f8f");
+// The sample's blue (#569cd6) greyed and darkened: a default reads as a stand-in beside typed
+// values, yet keeps a contrast of about 3.5:1 on the dark window. The line under it in grey.
+const QString DIMMED_SAMPLE_COLOR = QStringLiteral("#6b8096");
 const QString SAMPLE_HINT_COLOR = QStringLiteral("#a0a0a0");
 
 }  // namespace
