@@ -125,26 +125,5 @@ TEST(InputDefaults, HintsNameTheInputToFill) {
                            "Start of “iter_3” is not a whole number — “1” is used"}));
 }
 
-TEST(InputDefaults, OneLineForAll) {
-    struct Case {
-        const char* what;
-        std::vector<DefaultedInput> defaults;
-        QString want;
-    };
-    const Case cases[] = {
-        {"none", {}, ""},
-        {"one",
-         {{"project", "Project name", "Project"}},
-         "Empty inputs use a default — Project name: “Project”"},
-        {"several, one unusable",
-         {{"language", "Language", "EN"}, {"iter_2", "Start of “Take”", "1", false}},
-         "Empty inputs use a default — Language: “EN”, Start of “Take” (not a whole number): “1”"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(defaults_line(c.defaults), c.want);
-    }
-}
-
 }  // namespace
 }  // namespace velmor

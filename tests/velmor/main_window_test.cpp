@@ -423,46 +423,42 @@ void MainWindowTest::date_button_follows_today_and_format() {
 void MainWindowTest::sample_line_names_the_empty_input_data() {
     QTest::addColumn<QString>("input");  // the window's line edit of that name
     QTest::addColumn<QString>("clip_type");
-    QTest::addColumn<QString>("shown");  // in the line under the sample
-    QTest::addColumn<QString>("hint");   // in the tool tip
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QString>("typed");
     QTest::newRow("project") << "project_name"
                              << "LP"
-                             << "Project name: “Project”"
                              << "Project name is empty — “Project” is used"
                              << "Fjord";
     QTest::newRow("version") << "export_version"
                              << "LP"
-                             << "Export version: “V1”"
                              << "Export version is empty — “V1” is used"
                              << "V7";
     QTest::newRow("language") << "language_input"
                               << "LP"
-                              << "Language: “EN”"
                               << "Language is empty — “EN” is used"
                               << "DE";
     QTest::newRow("season") << "season_input"
                             << "S_Ep"
-                            << "Season: “1”"
                             << "Season is empty — “1” is used"
                             << "3";
 }
 
-// An empty input's default is named under the sample (and in its tool tip) until the user types
-// into that input; the sample then shows the typed text, and the other defaults stay named.
+// An empty input's default is named in the sample's tool tip and in the description a screen
+// reader reads after it, until the user types into that input; the sample then shows the typed
+// text, and the other defaults stay named.
 void MainWindowTest::sample_line_names_the_empty_input() {
     QFETCH(QString, input);
     QFETCH(QString, clip_type);
-    QFETCH(QString, shown);
     QFETCH(QString, hint);
     QFETCH(QString, typed);
     MainWindow window;
     window.clip_type_combo->setCurrentText(clip_type);
     QLabel* sample = window.naming_convention->sample_label();
-    const QString read_out = test::accessible_name(sample);
-    QVERIFY2(read_out.contains(QStringLiteral("\nEmpty inputs use a default — ")), qPrintable(read_out));
-    QVERIFY2(read_out.contains(shown), qPrintable(read_out));
-    QVERIFY(sample->toolTip().split('\n').contains(hint));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sample);
+    QVERIFY(iface);
+    QVERIFY2(iface->text(QAccessible::Description).split('\n').contains(hint),
+             qPrintable(iface->text(QAccessible::Description)));
+    QCOMPARE(sample->toolTip(), iface->text(QAccessible::Description));
     const int hints_before = int(sample->toolTip().split('\n').size());
 
     const QMap<QString, QLineEdit*> edits = {{"project_name", window.project_name},
@@ -472,7 +468,7 @@ void MainWindowTest::sample_line_names_the_empty_input() {
     QLineEdit* edit = edits.value(input);
     QVERIFY(edit);
     QTest::keyClicks(edit, typed);
-    QVERIFY(!test::accessible_name(sample).contains(shown));
+    QVERIFY(!iface->text(QAccessible::Description).contains(hint));
     QVERIFY(!sample->toolTip().contains(hint));
     QCOMPARE(int(sample->toolTip().split('\n', Qt::SkipEmptyParts).size()), hints_before - 1);
     QVERIFY(test::shown_text(sample).startsWith(QStringLiteral("Preview: ")));

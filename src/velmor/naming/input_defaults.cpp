@@ -1,8 +1,6 @@
 // The defaults of empty inputs, as the naming model applies them.
 #include "velmor/naming/input_defaults.h"
 
-#include <QStringList>
-
 #include "common/text.h"
 #include "velmor/naming/naming_model.h"
 
@@ -48,15 +46,6 @@ QString default_hint(const DefaultedInput& defaulted) {
            (defaulted.empty ? QStringLiteral(" is empty — “")
                             : QStringLiteral(" is not a whole number — “")) +
            QString::fromStdString(defaulted.used) + QStringLiteral("” is used");
-}
-
-QString defaults_line(const std::vector<DefaultedInput>& defaults) {
-    if (defaults.empty()) return {};
-    QStringList parts;
-    for (const DefaultedInput& d : defaults)
-        parts << d.input + (d.empty ? QString() : QStringLiteral(" (not a whole number)")) +
-                     QStringLiteral(": “") + QString::fromStdString(d.used) + QStringLiteral("”");
-    return QStringLiteral("Empty inputs use a default — ") + parts.join(QStringLiteral(", "));
 }
 
 }  // namespace velmor

@@ -1,7 +1,7 @@
 // Which parts of a name come from an input left empty: the naming model puts a default in their
 // place ("Project" for an empty project name, "V1" for an empty export version, "EN" for an empty
 // language, season 1 for an empty season, a count from 1 for an iterator whose start is not a
-// whole number). The sample name shows those parts dimmed and says which input to fill.
+// whole number). The sample name shows those parts dimmed and says which inputs to fill.
 #pragma once
 
 #include <QString>
@@ -32,10 +32,5 @@ std::vector<DefaultedInput> defaulted_inputs(const NamingInputs& inputs, std::st
 // "Project name is empty — “Project” is used"; for a text that cannot be used:
 // "Start of “Iter 2” is not a whole number — “1” is used".
 QString default_hint(const DefaultedInput& defaulted);
-
-// All of them in one line, short enough for the line under the sample name:
-// "Empty inputs use a default — Project name: “Project”, Start of “Iter 2” (not a whole number):
-// “1”". Empty for none.
-QString defaults_line(const std::vector<DefaultedInput>& defaults);
 
 }  // namespace velmor

@@ -14,9 +14,8 @@ namespace velmor {
 namespace {
 
 // The sample's blue (#569cd6) greyed and darkened: a default reads as a stand-in beside typed
-// values, yet keeps a contrast of about 3.5:1 on the dark window. The line under it in grey.
+// values, yet keeps a contrast of about 3.5:1 on the dark window.
 const QString DIMMED_SAMPLE_COLOR = QStringLiteral("#6b8096");
-const QString SAMPLE_HINT_COLOR = QStringLiteral("#a0a0a0");
 
 }  // namespace
 
@@ -79,6 +78,7 @@ void NamingConventionBuilder::update_preview(const QString& sample_name) {
     _sample->setTextFormat(Qt::PlainText);
     _sample->setText(QStringLiteral("Preview: ") + sample_name);
     _sample->setToolTip(QString());
+    _sample->setAccessibleDescription(QString());
 }
 
 void NamingConventionBuilder::update_preview(const std::vector<Segment>& segments,
@@ -103,15 +103,15 @@ void NamingConventionBuilder::update_preview(const std::vector<Segment>& segment
                     : text;
     }
     html += QStringLiteral("</span>");
-    // One line for all of them, so filling the inputs in changes the group's height by one line
-    // at most; the tool tip says it in full sentences.
-    html += QStringLiteral("<br><span style=\"color: %1; font-style: normal;\">%2</span>")
-                .arg(SAMPLE_HINT_COLOR, defaults_line(defaults).toHtmlEscaped());
+    // Which inputs to fill: in the tool tip and, for a screen reader, the description read after
+    // the sample. Not as a line of its own: a wrapped label's minimum height would grow with it
+    // and hold the window taller than its height rule.
     QStringList hints;
     for (const DefaultedInput& d : defaults) hints << default_hint(d);
     _sample->setTextFormat(Qt::RichText);
     _sample->setText(html);
     _sample->setToolTip(hints.join(u'\n'));
+    _sample->setAccessibleDescription(hints.join(u'\n'));
 }
 
 void NamingConventionBuilder::set_highlighted_chip(const std::optional<std::string>& element_id) {

@@ -32,9 +32,8 @@ public:
     bool is_active(const std::string& element_id) const;
     void update_preview(const QString& sample_name);
     // The same from the sample's segments: a segment that holds a default standing in for an
-    // empty input is dimmed, and a line under the sample says which inputs to fill (the tool tip
-    // says it in full sentences). The label's text is what a screen reader reads, the line
-    // included.
+    // empty input is dimmed, and the sample's tool tip and accessible description say which
+    // inputs to fill, one sentence each. The label's text stays its accessible name.
     void update_preview(const std::vector<Segment>& segments, const std::vector<DefaultedInput>& defaults);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
 
