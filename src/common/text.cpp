@@ -205,4 +205,11 @@ std::string csv_field(std::string_view text) {
     return out + '"';
 }
 
+std::string spreadsheet_csv_field(std::string_view text) {
+    std::string safe = replace_invalid_utf8(text);
+    if (!safe.empty() && std::string_view("=+-@\t\r").find(safe.front()) != std::string_view::npos)
+        safe.insert(0, 1, '\'');
+    return csv_field(safe);
+}
+
 }  // namespace velmor::text

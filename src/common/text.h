@@ -54,4 +54,9 @@ std::string quoted(std::string_view text);
 // quote, a carriage return or a line feed; then in double quotes, each quote doubled.
 std::string csv_field(std::string_view text);
 
+// A text field of a CSV file meant for a spreadsheet: undecodable bytes replaced (U+FFFD), a
+// leading "=", "+", "-", "@", tab or carriage return guarded by an apostrophe (a spreadsheet would
+// otherwise run the text as a formula), then quoted as csv_field does.
+std::string spreadsheet_csv_field(std::string_view text);
+
 }  // namespace velmor::text

@@ -15,6 +15,8 @@
 
 #include "velmor/main_window.h"
 #include "velmor/naming/custom_fields_section.h"
+#include "velmor/naming/element_defs.h"
+#include "velmor/naming/input_defaults.h"
 #include "velmor/naming/naming_model.h"
 #include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
@@ -271,9 +273,10 @@ void MainWindow::on_naming_changed() {
 }
 
 void MainWindow::_update_format_preview() {
-    const std::string sample = build_clip_name(naming_inputs(), "TrackName", 1, 1);
-    // The builder puts "Preview: " in front.
-    naming_convention->update_preview(QString::fromStdString(sample));
+    const NamingInputs inputs = naming_inputs();
+    // The builder puts "Preview: " in front and dims the defaults of empty inputs.
+    naming_convention->update_preview(build_clip_segments(inputs, "TrackName", 1, 1),
+                                      defaulted_inputs(inputs, "TrackName", ELEMENT_DEFS()));
 }
 
 void MainWindow::on_chip_clicked(const std::string& element_id) {

@@ -260,5 +260,28 @@ TEST_F(PresetStoreTest, ExportHoldsOnePresetThatImportsUnchanged) {
     EXPECT_THROW(read_preset_import(QDir(tmp.path()).filePath("missing.velmorpreset")), Error);
 }
 
+TEST(PresetImportSummary, SaysWhatHappenedToEachName) {
+    struct Case {
+        const char* what;
+        ImportTally tally;
+        QString want;
+    };
+    const Case cases[] = {
+        {"one added", {{"Film A"}, {}, {}}, "Imported from “x.velmorpreset”:\n1 preset added: Film A"},
+        {"plural and order",
+         {{"C", "D"}, {"B"}, {"A", "E"}},
+         "Imported from “x.velmorpreset”:\n2 presets added: C, D\n1 preset replaced: B\n2 presets kept "
+         "unchanged: A, E"},
+        {"all declined", {{}, {}, {"A"}}, "Imported from “x.velmorpreset”:\n1 preset kept unchanged: A"},
+        {"names as typed",
+         {{"Ü, \"quoted\""}, {}, {}},
+         "Imported from “x.velmorpreset”:\n1 preset added: Ü, \"quoted\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(import_summary("x.velmorpreset", c.tally), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace velmor

@@ -159,6 +159,8 @@ private slots:
 
     void fields_share_one_counter_and_never_reuse_ids();
     void removing_the_last_field_restores_the_height();
+    void declined_removal_keeps_the_field_data();
+    void declined_removal_keeps_the_field();
     void labels_rename_chips();
     void values_reach_names_and_the_preview();
     void highlight_tints_new_and_restored_fields();
@@ -242,10 +244,13 @@ void FieldsPresetsTest::fields_share_one_counter_and_never_reuse_ids() {
     QCOMPARE(iter.per_track->toolTip(), QStringLiteral("Checked: restart counter on each new track\n"
                                                        "Unchecked: count continuously across all tracks"));
 
-    // "✕" takes the chip, the row and every registry entry.
+    // "✕" asks first, naming the field; Yes takes the chip, the row and every registry entry.
     QWidget* row = custom.row;
     QPointer<QWidget> gone = row;
+    auto question = answer_box(QMessageBox::Yes);
     delete_button_of(row)->click();
+    QCOMPARE(question->title, QStringLiteral("Remove Field"));
+    QCOMPARE(question->text, QStringLiteral("Remove the custom field “Custom 1”?"));
     QCOMPARE(window.field_row_count(), 1);
     QVERIFY(!ELEMENT_DEFS().contains("custom_1"));
     QVERIFY(!all_elements_has("custom_1"));
@@ -272,11 +277,50 @@ void FieldsPresetsTest::removing_the_last_field_restores_the_height() {
     QTRY_COMPARE(window.height(), base + 30);
     QVERIFY(window.custom_fields_scroll->isVisible());
 
+    answer_box(QMessageBox::Yes);
     delete_button_of(window.custom_fields_section->custom_fields()[0].row)->click();
     QCOMPARE(window.field_row_count(), 0);
     QTRY_COMPARE(window.height(), base);
     QVERIFY(!window.custom_fields_scroll->isVisible());
     QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+}
+
+void FieldsPresetsTest::declined_removal_keeps_the_field_data() {
+    QTest::addColumn<QString>("add");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("question");
+    QTest::newRow("custom field") << "+  Custom field"
+                                  << "custom_1"
+                                  << "Remove the custom field “Studio”?";
+    QTest::newRow("iterator") << "+  Iterator"
+                              << "iter_1"
+                              << "Remove the iterator “Studio”?";
+}
+
+// No (or closing the question) keeps the field whole: its row, chip, value and the sample name.
+void FieldsPresetsTest::declined_removal_keeps_the_field() {
+    QFETCH(QString, add);
+    QFETCH(QString, id);
+    QFETCH(QString, question);
+    MainWindow window;
+    button_named(&window, add)->click();
+    auto& fields = *window.custom_fields_section;
+    QWidget* row =
+        fields.custom_fields().empty() ? fields.iterator_fields()[0].row : fields.custom_fields()[0].row;
+    QLineEdit* name = fields.custom_fields().empty() ? fields.iterator_fields()[0].name_edit
+                                                     : fields.custom_fields()[0].name_edit;
+    name->setText("Studio");
+    const QString sample = window.naming_convention->sample_label()->text();
+
+    auto seen = answer_box(QMessageBox::No);
+    delete_button_of(row)->click();
+    QCOMPARE(seen->title, QStringLiteral("Remove Field"));
+    QCOMPARE(seen->text, question);
+    QCOMPARE(window.field_row_count(), 1);
+    QVERIFY(ELEMENT_DEFS().contains(id.toStdString()));
+    QVERIFY(chip_of(window.naming_convention->active_bar(), id.toStdString()));
+    QVERIFY(!row->isHidden());
+    QCOMPARE(window.naming_convention->sample_label()->text(), sample);
 }
 
 void FieldsPresetsTest::labels_rename_chips() {
@@ -426,9 +470,12 @@ void FieldsPresetsTest::preset_round_trips_through_export_and_import() {
         stored_a = QByteArray::fromStdString(preset.dump(2));
 
         auto seen = answer_file(exported);
+        auto done = answer_box(QMessageBox::Ok);  // after the file dialog
         button_named(&window, "Export")->click();
         QCOMPARE(seen->title, QStringLiteral("Export Preset"));
         QCOMPARE(seen->text, QStringLiteral("Film A.velmorpreset"));
+        QCOMPARE(done->title, QStringLiteral("Export Preset"));
+        QCOMPARE(done->text, QStringLiteral("The preset “Film A” was exported to:\n") + exported);
         QVERIFY2(QFileInfo::exists(exported), qPrintable(exported));
         const Json file = Json::parse(read_bytes(exported).toStdString());
         QCOMPARE(file.size(), size_t(1));
@@ -440,8 +487,11 @@ void FieldsPresetsTest::preset_round_trips_through_export_and_import() {
     support_ = std::make_unique<test::TempSupportDir>();
     MainWindow window;
     auto seen = answer_file(exported);
+    auto done = answer_box(QMessageBox::Ok);
     button_named(&window, "Import")->click();
     QCOMPARE(seen->title, QStringLiteral("Import Preset"));
+    QCOMPARE(done->title, QStringLiteral("Import Preset"));
+    QCOMPARE(done->text, QStringLiteral("Imported from “Film A.velmorpreset”:\n1 preset added: Film A"));
     QCOMPARE(window.preset_combo->currentText(), QStringLiteral("Film A"));
     const Json imported = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(QByteArray::fromStdString(imported.at("Film A").dump(2)), stored_a);
@@ -549,27 +599,36 @@ void FieldsPresetsTest::malformed_import_is_refused() {
 void FieldsPresetsTest::import_asks_per_existing_name() {
     store_presets(R"js({"A": {"active": ["date"]}, "B": {"active": ["track"]}})js");
     const QString path = files_->filePath("two.velmorpreset");
-    write_bytes(path, R"js({"A": {"active": ["project"]}, "B": {"active": ["fps"]}})js");
+    write_bytes(path, R"js({"A": {"active": ["project"]}, "B": {"active": ["fps"]}, "C": {"active": []}})js");
     MainWindow window;
     answer_file(path);
-    std::shared_ptr<BoxSeen> first, second;
+    std::shared_ptr<BoxSeen> first, second, done;
     QTimer::singleShot(0, [&] { first = answer_box(QMessageBox::No); });
-    // The second question comes after the first is answered.
+    // Each box comes after the one before is answered.
     auto* chain = new QTimer(&window);
     connect(chain, &QTimer::timeout, [&] {
         if (first && !first->text.isEmpty() && !second) second = answer_box(QMessageBox::Yes);
+        if (second && !second->text.isEmpty() && !done) done = answer_box(QMessageBox::Ok);
     });
     chain->start(5);
     button_named(&window, "Import")->click();
     chain->stop();
-    QVERIFY(first && second);
+    QVERIFY(first && second && done);
     QCOMPARE(first->title, QStringLiteral("Preset exists"));
     QCOMPARE(first->text, QStringLiteral("Preset \"A\" already exists. Overwrite?"));
     QCOMPARE(second->text, QStringLiteral("Preset \"B\" already exists. Overwrite?"));
+    // What the import did, by the overwrite answers.
+    QCOMPARE(done->title, QStringLiteral("Import Preset"));
+    QCOMPARE(done->text,
+             QStringLiteral("Imported from “two.velmorpreset”:\n1 preset added: C\n1 preset replaced: "
+                            "B\n1 preset kept unchanged: A"));
+    QVERIFY(read_log_text().contains(
+        "[INFO] Imported from “two.velmorpreset”: 1 preset added: C; 1 preset replaced: B; 1 preset kept "
+        "unchanged: A"));
     const Json stored = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(stored["A"]["active"], Json::parse(R"js(["date"])js"));
     QCOMPARE(stored["B"]["active"], Json::parse(R"js(["fps"])js"));
-    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("B"));
+    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("C"));
 }
 
 void FieldsPresetsTest::broken_store_is_kept_before_save() {
@@ -617,7 +676,16 @@ void FieldsPresetsTest::delete_and_export_need_a_selection() {
     button_named(&window, "Delete")->click();  // the placeholder: nothing happens
     QCOMPARE(Json::parse(read_bytes(presets_path()).toStdString()).size(), size_t(2));
 
+    // Delete asks first, naming the preset; No keeps it and the selection.
     select_preset(window, "A");
+    auto declined = answer_box(QMessageBox::No);
+    button_named(&window, "Delete")->click();
+    QCOMPARE(declined->title, QStringLiteral("Delete Preset"));
+    QCOMPARE(declined->text, QStringLiteral("Delete the preset “A”?"));
+    QCOMPARE(Json::parse(read_bytes(presets_path()).toStdString()).size(), size_t(2));
+    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("A"));
+
+    answer_box(QMessageBox::Yes);
     button_named(&window, "Delete")->click();
     const Json stored = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(stored.size(), size_t(1));

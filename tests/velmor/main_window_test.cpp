@@ -79,6 +79,8 @@ private slots:
     void clip_type_shows_its_rows();
     void date_button_follows_today_and_format_data();
     void date_button_follows_today_and_format();
+    void sample_line_names_the_empty_input_data();
+    void sample_line_names_the_empty_input();
     void labels_read_out_as_shown_and_toggles_act_as_clicks();
     void rename_progress_reads_out_as_shown();
 
@@ -344,8 +346,8 @@ void MainWindowTest::inputs_follow_the_active_chips() {
     MainWindow window;
     QVERIFY(window.project_name->isEnabled());
     QVERIFY(!window.date_btn->isEnabled());  // "Today" is checked
-    QVERIFY(window.naming_convention->sample_label()->text().startsWith("Preview: "));
-    QVERIFY(!window.naming_convention->sample_label()->text().startsWith("Preview: Preview:"));
+    QVERIFY(test::shown_text(window.naming_convention->sample_label()).startsWith("Preview: "));
+    QVERIFY(!test::shown_text(window.naming_convention->sample_label()).startsWith("Preview: Preview:"));
 
     window.project_name->setText("Fjord");
     QVERIFY(window.naming_convention->sample_label()->text().contains("Fjord"));
@@ -416,6 +418,62 @@ void MainWindowTest::date_button_follows_today_and_format() {
     QVERIFY(window.naming_convention->sample_label()->text().contains(shown));
     window.use_today->setChecked(true);
     QVERIFY(!window.date_btn->isEnabled());
+}
+
+void MainWindowTest::sample_line_names_the_empty_input_data() {
+    QTest::addColumn<QString>("input");  // the window's line edit of that name
+    QTest::addColumn<QString>("clip_type");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("project") << "project_name"
+                             << "LP"
+                             << "Project name is empty — “Project” is used"
+                             << "Fjord";
+    QTest::newRow("version") << "export_version"
+                             << "LP"
+                             << "Export version is empty — “V1” is used"
+                             << "V7";
+    QTest::newRow("language") << "language_input"
+                              << "LP"
+                              << "Language is empty — “EN” is used"
+                              << "DE";
+    QTest::newRow("season") << "season_input"
+                            << "S_Ep"
+                            << "Season is empty — “1” is used"
+                            << "3";
+}
+
+// An empty input's default is named in the sample's tool tip and in the description a screen
+// reader reads after it, until the user types into that input; the sample then shows the typed
+// text, and the other defaults stay named.
+void MainWindowTest::sample_line_names_the_empty_input() {
+    QFETCH(QString, input);
+    QFETCH(QString, clip_type);
+    QFETCH(QString, hint);
+    QFETCH(QString, typed);
+    MainWindow window;
+    window.clip_type_combo->setCurrentText(clip_type);
+    QLabel* sample = window.naming_convention->sample_label();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sample);
+    QVERIFY(iface);
+    QVERIFY2(iface->text(QAccessible::Description).split('\n').contains(hint),
+             qPrintable(iface->text(QAccessible::Description)));
+    QCOMPARE(sample->toolTip(), iface->text(QAccessible::Description));
+    const int hints_before = int(sample->toolTip().split('\n').size());
+
+    const QMap<QString, QLineEdit*> edits = {{"project_name", window.project_name},
+                                             {"export_version", window.export_version},
+                                             {"language_input", window.language_input},
+                                             {"season_input", window.season_input}};
+    QLineEdit* edit = edits.value(input);
+    QVERIFY(edit);
+    QTest::keyClicks(edit, typed);
+    QVERIFY(!iface->text(QAccessible::Description).contains(hint));
+    QVERIFY(!sample->toolTip().contains(hint));
+    QCOMPARE(int(sample->toolTip().split('\n', Qt::SkipEmptyParts).size()), hints_before - 1);
+    QVERIFY(test::shown_text(sample).startsWith(QStringLiteral("Preview: ")));
+    QVERIFY(test::shown_text(sample).contains(typed));
+    QCOMPARE(test::accessible_name(sample), test::shown_text(sample));
 }
 
 // Through the window's life (start, a preview with its warnings, a changed setting, Pro Tools

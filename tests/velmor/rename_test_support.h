@@ -1,12 +1,14 @@
 // Pieces shared by the rename workflow tests: a stand-in session written to disk, a link over a
 // real client to the in-process stand-in, and a driver that answers the real message boxes and
-// watches the progress dialog as they appear.
+// file dialogs and watches the progress dialog as they appear.
 #pragma once
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -126,8 +128,11 @@ public:
 
     // Called on every tick while a progress dialog is up.
     std::function<void(BatchProgressDialog&)> on_progress;
-    // Called when a box appears, before it is answered (e.g. to look at the window meanwhile).
+    // Called when a box appears, before it is answered (e.g. to look at the window meanwhile, or
+    // to press a button of its own, which answers it).
     std::function<void(QMessageBox&)> on_box;
+    // Answers a file dialog when one appears (see file_answer); without it the dialog stays up.
+    std::function<void(QFileDialog&)> on_file_dialog;
 
     const std::vector<Seen>& seen() const { return seen_; }
     std::vector<QString> progress_lines;  // distinct count lines the dialog showed, in order
@@ -142,11 +147,19 @@ private:
                 if (on_progress) on_progress(*progress);
                 continue;
             }
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) {
+                if (on_file_dialog && !answered_files_.contains(dialog)) {
+                    answered_files_.push_back(dialog);
+                    on_file_dialog(*dialog);
+                }
+                continue;
+            }
             auto* box = qobject_cast<QMessageBox*>(widget);
             if (!box || answered_.contains(box)) continue;
             answered_.push_back(box);
             seen_.push_back({box->windowTitle(), box->text(), box->icon()});
             if (on_box) on_box(*box);
+            if (!box->isVisible()) continue;  // on_box answered it (e.g. pressed "Show in Folder")
             const QMessageBox::StandardButton answer =
                 next_ < answers_.size() ? answers_[next_++] : QMessageBox::Ok;
             QAbstractButton* button = box->button(answer);
@@ -159,7 +172,24 @@ private:
     std::vector<QMessageBox::StandardButton> answers_;
     std::size_t next_ = 0;
     QList<QPointer<QMessageBox>> answered_;
+    QList<QPointer<QFileDialog>> answered_files_;
     std::vector<Seen> seen_;
 };
+
+// Types `path` into a file dialog's name field and accepts it, as a user does (an empty path
+// cancels); the name the dialog proposed goes to `proposed` when given.
+inline std::function<void(QFileDialog&)> file_answer(const QString& path, QString* proposed = nullptr) {
+    return [path, proposed](QFileDialog& dialog) {
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (proposed && name) *proposed = name->text();
+        if (path.isEmpty() || !name) {
+            dialog.reject();
+            return;
+        }
+        name->setText(path);
+        // Outside the driver's tick: accepting ends the dialog's own event loop.
+        QTimer::singleShot(0, &dialog, [&dialog] { static_cast<QDialog&>(dialog).accept(); });
+    };
+}
 
 }  // namespace velmor::test

@@ -370,6 +370,36 @@ private slots:
         QCOMPARE(clicked.size(), 1);
         QCOMPARE(clicked.front().front().toString(), QStringLiteral("custom_77"));
     }
+
+    // A default standing in for an empty input is dimmed in the sample; its tool tip and the
+    // description a screen reader reads after it say which input to fill. The sample stays the
+    // label's accessible name; typed text stays text (no markup), blanks included. Without
+    // defaults the line is the plain sample again.
+    void sample_dims_defaults_and_names_the_input() {
+        NamingConventionBuilder builder;
+        const std::vector<Segment> segments = {
+            {"date", "260301"}, {"project", "Project"}, {"track", "a  <b>x</b>"}};
+        const std::vector<DefaultedInput> defaults = {{"project", QStringLiteral("Project name"), "Project"}};
+        builder.update_preview(segments, defaults);
+        QLabel* sample = builder.sample_label();
+        const QString hint = QStringLiteral("Project name is empty — “Project” is used");
+        QCOMPARE(test::shown_text(sample), QStringLiteral("Preview: 260301_Project_a  <b>x</b>"));
+        QCOMPARE(test::accessible_name(sample), test::shown_text(sample));
+        QCOMPARE(test::labels_named_otherwise(&builder), QStringList());
+        QCOMPARE(sample->toolTip(), hint);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sample);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Description), hint);
+        // Only the default is drawn in the dimmed colour.
+        QVERIFY(sample->text().contains(QStringLiteral("<span style=\"color: #6b8096;\">Project</span>")));
+        QCOMPARE(sample->text().count(QStringLiteral("#6b8096")), 1);
+
+        builder.update_preview(segments, {});
+        QCOMPARE(sample->textFormat(), Qt::PlainText);
+        QCOMPARE(sample->text(), QStringLiteral("Preview: 260301_Project_a  <b>x</b>"));
+        QCOMPARE(sample->toolTip(), QString());
+        QCOMPARE(iface->text(QAccessible::Description), QString());
+    }
 };
 
 QTEST_MAIN(NamingBarTest)

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -136,7 +137,9 @@ void CustomFieldsSection::add_custom_field() {
     row->layout()->addWidget(remove);
     row->layout()->addWidget(name);
     static_cast<QHBoxLayout*>(row->layout())->addWidget(value, 1);
-    connect(remove, &QPushButton::clicked, this, [this, id] { remove_custom_field(id); });
+    connect(remove, &QPushButton::clicked, this, [this, id, row] {
+        if (_removal_confirmed(id, FieldKind::Custom, row)) remove_custom_field(id);
+    });
     connect(value, &QLineEdit::textChanged, this, [this] { hooks_.settings_changed(); });
 
     _insert_row(row);
@@ -201,7 +204,9 @@ void CustomFieldsSection::add_iterator_field(const IteratorFieldArgs& args) {
     line->addWidget(start);
     line->addWidget(per_track);
 
-    connect(remove, &QPushButton::clicked, this, [this, id] { remove_iterator_field(id); });
+    connect(remove, &QPushButton::clicked, this, [this, id, row] {
+        if (_removal_confirmed(id, FieldKind::Iterator, row)) remove_iterator_field(id);
+    });
     auto changed = [this] { hooks_.settings_changed(); };
     connect(prefix, &QLineEdit::textChanged, this, changed);
     connect(format, &QComboBox::currentTextChanged, this, changed);
@@ -238,7 +243,9 @@ void CustomFieldsSection::_restore_custom_field(const std::string& element_id, c
     row->layout()->addWidget(remove);
     row->layout()->addWidget(name_edit);
     static_cast<QHBoxLayout*>(row->layout())->addWidget(input, 1);
-    connect(remove, &QPushButton::clicked, this, [this, element_id] { remove_custom_field(element_id); });
+    connect(remove, &QPushButton::clicked, this, [this, element_id, row] {
+        if (_removal_confirmed(element_id, FieldKind::Custom, row)) remove_custom_field(element_id);
+    });
     connect(input, &QLineEdit::textChanged, this, [this] { hooks_.settings_changed(); });
 
     _insert_row(row);
@@ -268,6 +275,17 @@ void remove_chips(NamingConventionBuilder* builder, const std::string& id) {
 }
 
 }  // namespace
+
+bool CustomFieldsSection::_removal_confirmed(const std::string& element_id, FieldKind kind, QWidget* row) {
+    // Its value, prefix or counter settings would be gone with it: asked first, No keeps it.
+    const ElementDef* def = ELEMENT_DEFS().find(element_id);
+    const QString label = QString::fromStdString(def ? def->label : element_id);
+    const QString text = kind == FieldKind::Custom
+                             ? QStringLiteral("Remove the custom field “%1”?").arg(label)
+                             : QStringLiteral("Remove the iterator “%1”?").arg(label);
+    return QMessageBox::question(row->window(), QStringLiteral("Remove Field"), text,
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
 
 void CustomFieldsSection::remove_custom_field(const std::string& element_id) {
     if (find_record(custom_, element_id) == custom_.end()) return;

@@ -110,6 +110,8 @@ public:
 private:
     QWidget* _new_row(int spacing);
     QLineEdit* _name_edit(const std::string& id, const std::string& label, bool with_tooltip, QWidget* row);
+    // The "✕" of a row asks before the field goes (a question box naming it); true on Yes.
+    bool _removal_confirmed(const std::string& element_id, FieldKind kind, QWidget* row);
     void _insert_row(QWidget* row);
     void _unregister(const std::string& id, QWidget* row);
 

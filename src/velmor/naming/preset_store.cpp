@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 #include <set>
 
 #include "common/error.h"
@@ -245,6 +246,23 @@ void write_preset_export(const QString& path, const std::string& name, const Jso
     Json document = Json::object();
     document[name] = preset;
     write_text_atomically(path, preset_document_bytes(document));
+}
+
+QString import_summary(const QString& file_name, const ImportTally& tally) {
+    QString text = QStringLiteral("Imported from “%1”:").arg(file_name);
+    const auto line = [&text](const std::vector<std::string>& names, const QString& what) {
+        if (names.empty()) return;
+        QStringList shown;
+        for (const std::string& name : names) shown << QString::fromStdString(name);
+        text += QStringLiteral("\n%1 %2 %3: %4")
+                    .arg(names.size())
+                    .arg(names.size() == 1 ? QStringLiteral("preset") : QStringLiteral("presets"), what,
+                         shown.join(QStringLiteral(", ")));
+    };
+    line(tally.added, QStringLiteral("added"));
+    line(tally.replaced, QStringLiteral("replaced"));
+    line(tally.kept, QStringLiteral("kept unchanged"));
+    return text;
 }
 
 }  // namespace velmor

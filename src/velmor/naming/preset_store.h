@@ -96,4 +96,16 @@ private:
 // Writes a one-preset exchange file atomically: {name: preset}. Throws velmor::Error.
 void write_preset_export(const QString& path, const std::string& name, const Json& preset);
 
+// What an import did with each name of its file, in file order: a name not stored yet is added;
+// a stored one is replaced when the user agreed to overwrite it, else kept as it was.
+struct ImportTally {
+    std::vector<std::string> added;
+    std::vector<std::string> replaced;
+    std::vector<std::string> kept;
+};
+
+// The message after an import: "Imported from “<file>”:" and one line per kind that happened
+// ("2 presets added: A, B", "1 preset replaced: C", "1 preset kept unchanged: D").
+QString import_summary(const QString& file_name, const ImportTally& tally);
+
 }  // namespace velmor

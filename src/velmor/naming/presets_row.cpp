@@ -1,8 +1,10 @@
-// The presets row: its looks, and Save, Load, Delete, Export and Import with their dialogs.
+// The presets row: its looks, and Save, Load, Delete, Export and Import with their dialogs. Delete
+// asks first; Export and Import end in a box that says what they did.
 #include "velmor/naming/presets_row.h"
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -12,6 +14,7 @@
 
 #include "common/error.h"
 #include "platform/support_dir.h"
+#include "velmor/actions/save_file_dialogs.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/button_look.h"
 
@@ -158,6 +161,12 @@ void PresetsRow::delete_preset() {
     const std::string name = selected_name();
     if (name.empty()) return;
     Json presets = _load_preset_file();
+    // A click too many must not cost a convention: asked first, No keeps it.
+    if (presets.contains(name) &&
+        QMessageBox::question(this, QStringLiteral("Delete Preset"),
+                              QStringLiteral("Delete the preset “%1”?").arg(QString::fromStdString(name)),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
     presets.erase(name);
     if (!_save_preset_file(presets, QStringLiteral("Delete Preset"))) return;
     _refresh_preset_combo();
@@ -184,7 +193,14 @@ void PresetsRow::export_preset() {
         hooks_.log(QStringLiteral("Preset export failed: ") + reason, "error");
         QMessageBox::critical(this, QStringLiteral("Export Preset"),
                               QStringLiteral("Could not write file:\n") + reason);
+        return;
     }
+    hooks_.log(QStringLiteral("Preset \"%1\" exported to %2").arg(QString::fromStdString(name), path),
+               "info");
+    show_reveal_box(this, QMessageBox::Information, QStringLiteral("Export Preset"),
+                    QStringLiteral("The preset “%1” was exported to:\n%2")
+                        .arg(QString::fromStdString(name), QDir::toNativeSeparators(path)),
+                    path);
 }
 
 void PresetsRow::import_preset() {
@@ -204,20 +220,28 @@ void PresetsRow::import_preset() {
     }
     Json presets = _load_preset_file();
     QString last;
+    ImportTally tally;
     for (const auto& [name, preset] : imported.items()) {
         const QString shown = QString::fromStdString(name);
         last = shown;
-        if (presets.contains(name) &&
-            QMessageBox::question(
-                this, QStringLiteral("Preset exists"),
-                QStringLiteral("Preset \"") + shown + QStringLiteral("\" already exists. Overwrite?"),
-                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        const bool exists = presets.contains(name);
+        if (exists && QMessageBox::question(this, QStringLiteral("Preset exists"),
+                                            QStringLiteral("Preset \"") + shown +
+                                                QStringLiteral("\" already exists. Overwrite?"),
+                                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+            tally.kept.push_back(name);
             continue;
+        }
+        (exists ? tally.replaced : tally.added).push_back(name);
         presets[name] = preset;
     }
     if (!_save_preset_file(presets, QStringLiteral("Import Error"))) return;
     _refresh_preset_combo();
     select(last);
+    const QString summary = import_summary(QFileInfo(path).fileName(), tally);
+    const QStringList lines = summary.split(u'\n');
+    hooks_.log(lines.front() + u' ' + lines.mid(1).join(QStringLiteral("; ")), "info");
+    QMessageBox::information(this, QStringLiteral("Import Preset"), summary);
 }
 
 }  // namespace velmor

@@ -148,6 +148,14 @@ void PreviewPanel::_build_ui() {
     set_undo_btn_state(false);
     connect(undo_btn, &QPushButton::clicked, this, &PreviewPanel::undo_renaming);
     right_layout->addWidget(undo_btn);
+
+    _export_list_btn = make_button(QStringLiteral("Export Rename List…"), this);
+    _export_list_btn->setObjectName(QStringLiteral("export_rename_list_btn"));
+    _export_list_btn->setToolTip(
+        QStringLiteral("Save the rows as a CSV file: track, old and new name, skipped, edited, outcome"));
+    _export_list_btn->setEnabled(false);
+    connect(_export_list_btn, &QPushButton::clicked, this, &PreviewPanel::export_rename_list);
+    right_layout->addWidget(_export_list_btn);
 }
 
 void PreviewPanel::generate_preview() {
@@ -194,6 +202,8 @@ void PreviewPanel::build_preview_widgets() {
     _duplicate_original_names.clear();
     _rows = build_rename_rows(_clip_data, _inputs());
     preview_scroll->set_rows(&_rows);
+    _export_list_btn->setEnabled(std::any_of(_rows.begin(), _rows.end(),
+                                             [](const TrackRows& track) { return !track.rows.empty(); }));
 }
 
 const RenameRows& PreviewPanel::rows() {

@@ -69,6 +69,10 @@ public:
     void apply_renaming();
     void undo_renaming();
 
+    // "Export Rename List…": the rows as they stand, as CSV where the user chooses. A failure is
+    // shown in a box; the box after saving says where the list went.
+    void export_rename_list();
+
     // At start: an undo record left by a batch that never ended becomes the undo file, and Undo is
     // enabled for it. Logged either way; a record that cannot be read is logged and kept.
     void recover_interrupted_batch();
@@ -105,8 +109,11 @@ private:
     void _recheck();
     void _widen_window();
     void _report_done(const DoneReport& report);
+    // The list of the batch just applied, kept beside the undo record; a failure is only logged.
+    void _keep_rename_list();
 
     QLabel* _edit_refused_label = nullptr;
+    QPushButton* _export_list_btn = nullptr;
     ProToolsLink _link;
     InputsSource _inputs;
     UndoStore _store;

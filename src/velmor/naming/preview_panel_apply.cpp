@@ -3,6 +3,7 @@
 // earlier run never finished.
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <exception>
 #include <memory>
 
@@ -45,6 +46,8 @@ void PreviewPanel::apply_renaming() {
         [rows = _rows, send, store = _store, result](const BatchControl& control) {
             *result = apply_renaming_batch(rows, send, store, control);
         });
+    // However the batch ended, its list is kept once the rows carry their outcomes.
+    const auto keep_list = qScopeGuard([this] { _keep_rename_list(); });
 
     if (escaped.empty()) {
         // Each row shows what became of it until the next preview.

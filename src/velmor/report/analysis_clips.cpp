@@ -50,17 +50,4 @@ AnalysisClips resolve_clips_for_analysis(const ProToolsLink& link) {
     }
 }
 
-std::string session_name(const ProToolsLink& link, double timeout_s) {
-    try {
-        const std::shared_ptr<PTSLClient> client = client_of(link);
-        if (!client) return {};
-        const Json answer = client->send_command("CId_GetSessionName", Json::object(), timeout_s);
-        const auto it = answer.find("session_name");
-        if (it != answer.end() && it->is_string()) return it->get<std::string>();
-    } catch (const std::exception&) {
-        // Silently untitled: the report is still worth having.
-    }
-    return {};
-}
-
 }  // namespace velmor

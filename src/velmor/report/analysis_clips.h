@@ -9,16 +9,13 @@
 #include "common/clip_table.h"
 #include "ptsl_client/media_resolution.h"
 #include "velmor/actions/pro_tools_link.h"
+#include "velmor/actions/session_name.h"
 #include "velmor/loudness/loudness_worker.h"
 #include "velmor/naming/edl_header.h"
 
 namespace velmor {
 
 class PTSLClient;
-
-// Deadline of "CId_GetSessionName" in seconds: a stalled Pro Tools must not hold the window for
-// ever over a title.
-inline constexpr double SESSION_NAME_TIMEOUT_S = 5.0;
 
 // The clips to analyse and the session header read from the same export.
 struct AnalysisClips {
@@ -34,9 +31,5 @@ ClipFileMap build_clip_file_map(const ClipData& clip_data, const SessionMedia& m
 // maps (SORT_SCAN_TIMEOUT_S each) and builds the map. Any failure is logged as "Loudness clip
 // resolve failed: <message>" (level error) and gives an empty map. Blocks while Pro Tools answers.
 AnalysisClips resolve_clips_for_analysis(const ProToolsLink& link);
-
-// The open session's name, or "" when Pro Tools cannot say (no client, an error, no answer
-// within `timeout_s`, or no "session_name" text in the answer).
-std::string session_name(const ProToolsLink& link, double timeout_s = SESSION_NAME_TIMEOUT_S);
 
 }  // namespace velmor

@@ -14,12 +14,7 @@ namespace velmor {
 namespace {
 
 // A text field: valid UTF-8, guarded against formulas, quoted where RFC 4180 needs it.
-std::string text_field(const std::string& value) {
-    std::string text = text::replace_invalid_utf8(value);
-    if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos)
-        text.insert(0, 1, '\'');
-    return text::csv_field(text);
-}
+std::string text_field(const std::string& value) { return text::spreadsheet_csv_field(value); }
 
 // Two decimals with "." whatever the locale (QString::number never uses one); empty when not a
 // finite number. "-0.00" is written "0.00".

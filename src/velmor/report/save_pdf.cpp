@@ -1,25 +1,20 @@
-// The save flow. The ".pdf" suffix is added after the file dialog has already asked about
-// replacing a file, so a name typed without it is checked here once more: "report" must not
-// silently replace an existing "report.pdf".
-//
-// The document is written by a PdfWriteWorker on its own thread while a window-modal progress
-// dialog counts the clip sections placed; a nested event loop waits for its end, so the window
-// keeps drawing and answering throughout. Cancel stops the worker at its next section; the file
-// is written only once the whole document exists, so a cancelled or failed write leaves no file.
+// The save flow. The document is written by a PdfWriteWorker on its own thread while a
+// window-modal progress dialog counts the clip sections placed; a nested event loop waits for its
+// end, so the window keeps drawing and answering throughout. Cancel stops the worker at its next
+// section; the file is written only once the whole document exists, so a cancelled or failed
+// write leaves no file.
 #include "velmor/report/save_pdf.h"
 
 #include <QDesktopServices>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QUrl>
 
 #include "common/worker_thread.h"
 #include "diagnostics_log/diagnostics_log.h"
-#include "platform/reveal.h"
+#include "velmor/actions/save_file_dialogs.h"
 #include "velmor/report/pdf_write_worker.h"
 #include "velmor/report/render/report_pdf.h"
 #include "velmor/report/report_settings_dialog.h"
@@ -73,21 +68,14 @@ WriteOutcome write_with_progress(QWidget* parent, const std::vector<LoudnessResu
 }
 
 void show_saved_box(QWidget* parent, const QString& path) {
-    QMessageBox box(
-        QMessageBox::Information, QStringLiteral("PDF Saved"),
-        QStringLiteral("The loudness report was saved as \"%1\".").arg(QFileInfo(path).fileName()),
-        QMessageBox::Ok, parent);
-    QPushButton* reveal = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
-    if (box.clickedButton() == reveal) reveal_in_file_manager(path);
+    show_reveal_box(parent, QMessageBox::Information, QStringLiteral("PDF Saved"),
+                    QStringLiteral("The loudness report was saved as \"%1\".").arg(QFileInfo(path).fileName()),
+                    path);
 }
 
 }  // namespace
 
-QString with_pdf_suffix(const QString& path) {
-    return path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".pdf");
-}
+QString with_pdf_suffix(const QString& path) { return with_suffix(path, QStringLiteral(".pdf")); }
 
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,
                         const QString& session_name, const Json& analysis_opts,
@@ -102,19 +90,10 @@ QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& resu
     take_analysis_keys(opts, analysis_opts);
 
     const QDate date = today ? today() : QDate::currentDate();
-    const QString chosen = QFileDialog::getSaveFileName(parent, QStringLiteral("Save Loudness Report"),
-                                                        proposed_report_file_name(session_name, date),
-                                                        QStringLiteral("PDF Files (*.pdf)"));
-    if (chosen.isEmpty()) return {};
-    const QString path = with_pdf_suffix(chosen);
-    if (path != chosen && QFileInfo::exists(path)) {
-        const auto answer =
-            QMessageBox::question(parent, QStringLiteral("Save Loudness Report"),
-                                  QStringLiteral("\"%1\" already exists.\nDo you want to replace it?")
-                                      .arg(QFileInfo(path).fileName()),
-                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        if (answer != QMessageBox::Yes) return {};
-    }
+    const QString path = ask_save_path(parent, QStringLiteral("Save Loudness Report"),
+                                       proposed_report_file_name(session_name, date),
+                                       QStringLiteral("PDF Files (*.pdf)"), QStringLiteral(".pdf"));
+    if (path.isEmpty()) return {};
 
     const WriteOutcome outcome = write_with_progress(parent, results, path, session_name, opts);
     if (outcome.cancelled) {

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "velmor/naming/input_defaults.h"
+#include "velmor/naming/naming_model.h"
+
 class QLabel;
 
 namespace velmor {
@@ -28,6 +31,10 @@ public:
     std::vector<std::string> get_active_elements() const;
     bool is_active(const std::string& element_id) const;
     void update_preview(const QString& sample_name);
+    // The same from the sample's segments: a segment that holds a default standing in for an
+    // empty input is dimmed, and the sample's tool tip and accessible description say which
+    // inputs to fill, one sentence each. The label's text stays its accessible name.
+    void update_preview(const std::vector<Segment>& segments, const std::vector<DefaultedInput>& defaults);
     void set_highlighted_chip(const std::optional<std::string>& element_id);
 
     NamingBar* active_bar() const { return _active_bar; }
