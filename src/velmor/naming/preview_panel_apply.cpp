@@ -3,7 +3,6 @@
 // earlier run never finished.
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <exception>
 #include <memory>
 
@@ -46,14 +45,14 @@ void PreviewPanel::apply_renaming() {
         [rows = _rows, send, store = _store, result](const BatchControl& control) {
             *result = apply_renaming_batch(rows, send, store, control);
         });
-    // However the batch ended, its list is kept once the rows carry their outcomes.
-    const auto keep_list = qScopeGuard([this] { _keep_rename_list(); });
-
     if (escaped.empty()) {
         // Each row shows what became of it until the next preview.
         mark_apply_outcomes(_rows, *result);
         preview_scroll->refresh_marks();
-    } else {
+    }
+    // However the batch ended, its list is kept, before any box waits for the user.
+    _keep_rename_list();
+    if (!escaped.empty()) {
         // The batch died on its own thread; what it renamed is in the journal.
         report_action_failure(window(), _link, escaped, apply_failure_texts());
         recover_interrupted_batch();
