@@ -20,18 +20,11 @@
 using namespace velmor;
 using velmor::test::BoxDriver;
 using velmor::test::file_answer;
+using velmor::test::numbered_inputs;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-// Names "<track>_c01", "<track>_c02", …: unique across the preview.
-NamingInputs numbered_inputs() {
-    NamingInputs inputs;
-    inputs.iterator_fields["iter_1"] = {"c", "01", "1", true};
-    inputs.active_elements = {"track", "iter_1"};
-    return inputs;
-}
 
 const std::vector<TrackSpec> TWO_TRACKS = {{"Dx", {{"Line_01"}, {"Line, \"2\""}}}, {"Fx", {{"Door"}}}};
 

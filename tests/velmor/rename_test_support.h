@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -26,9 +27,19 @@
 #include "standin_server.h"
 #include "velmor/actions/pro_tools_link.h"
 #include "velmor/naming/batch_progress.h"
+#include "velmor/naming/naming_inputs.h"
 #include "velmor/naming/undo_store.h"
 
 namespace velmor::test {
+
+// Names "<track>_c01", "<track>_c02", …: unique across the preview; the date is fixed.
+inline NamingInputs numbered_inputs() {
+    NamingInputs inputs;
+    inputs.iterator_fields["iter_1"] = {"c", "01", "1", true};
+    inputs.active_elements = {"track", "iter_1"};
+    inputs.today = [] { return QDate(2026, 3, 1); };
+    return inputs;
+}
 
 // One clip placement: its name and its fades in samples.
 struct ClipSpec {

@@ -38,19 +38,11 @@ using namespace velmor;
 using velmor::standin::FaultOptions;
 using velmor::test::BoxDriver;
 using velmor::test::ClipSpec;
+using velmor::test::numbered_inputs;
 using velmor::test::TestLink;
 using velmor::test::TrackSpec;
 
 namespace {
-
-// Names "<track>_c01", "<track>_c02", …: unique across the preview.
-NamingInputs numbered_inputs() {
-    NamingInputs inputs;
-    inputs.iterator_fields["iter_1"] = {"c", "01", "1", true};
-    inputs.active_elements = {"track", "iter_1"};
-    inputs.today = [] { return QDate(2026, 3, 1); };
-    return inputs;
-}
 
 using velmor::test::log_has;
 

@@ -6,9 +6,9 @@
 #include <functional>
 
 #include "diagnostics_log/diagnostics_log.h"
-#include "platform/reveal.h"
 #include "ptsl_client/ptsl_client.h"
 #include "ptsl_client/ptsl_response.h"
+#include "velmor/actions/save_file_dialogs.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/sort_dialog.h"
@@ -193,22 +193,6 @@ void SortToFoldersDialog::_reopen_session_after_move() {
     }
 }
 
-namespace {
-
-// A box that ends a transfer, offering the platform's reveal of where the files went: the
-// transfer record when there is one (it lies in the destination, so the file manager opens there
-// with the record chosen), else the destination itself.
-void show_transfer_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
-                       const QString& shown) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
-    QPushButton* reveal = box.addButton(QStringLiteral("Show in Folder"), QMessageBox::ActionRole);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
-    if (box.clickedButton() == reveal) reveal_in_file_manager(shown);
-}
-
-}  // namespace
-
 void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStringList& skipped) {
     const int done = _transfer_total - int(errors.size()) - int(skipped.size());
     const QString past = _transfer_copy ? QStringLiteral("copied") : QStringLiteral("moved");
@@ -222,6 +206,9 @@ void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStr
         log(QStringLiteral("File transfer record could not be written: ") + _manifest_error, "warning");
     }
 
+    // The box offers the platform's reveal of where the files went: the transfer record when there
+    // is one (it lies in the destination, so the file manager opens there with the record chosen),
+    // else the destination itself.
     const QString shown = _manifest_path.isEmpty() ? _dest_root : _manifest_path;
     if (!errors.isEmpty() || !skipped.isEmpty()) {
         QStringList sections;
@@ -236,19 +223,19 @@ void SortToFoldersDialog::_report_transfer(const QStringList& errors, const QStr
                 .arg(errors.size())
                 .arg(errors.join(QStringLiteral("; "))),
             "warning");
-        show_transfer_box(this, QMessageBox::Warning, QStringLiteral("Completed with Issues"),
+        show_reveal_box(this, QMessageBox::Warning, QStringLiteral("Completed with Issues"),
                           (_transfer_copy ? QStringLiteral("Copied ") : QStringLiteral("Moved ")) +
                               QStringLiteral("%1 file(s).\n\n").arg(done) +
                               sections.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + manifest_line,
                           shown);
     } else if (_transfer_copy) {
         log(QStringLiteral("File copy complete: %1 file(s) copied.").arg(done));
-        show_transfer_box(this, QMessageBox::Information, QStringLiteral("Copy Complete"),
+        show_reveal_box(this, QMessageBox::Information, QStringLiteral("Copy Complete"),
                           QStringLiteral("Copied %1 file(s) to:\n%2\n\n").arg(done).arg(_dest_root) + manifest_line,
                           shown);
     } else {
         log(QStringLiteral("File move complete: %1 file(s) moved.").arg(done));
-        show_transfer_box(
+        show_reveal_box(
             this, QMessageBox::Information, QStringLiteral("Move Complete"),
             QStringLiteral("Moved %1 file(s) successfully.\n\nPro Tools will show a missing media dialog.\n"
                            "Point it to:\n%2\n\nIn the relink window, expand each destination folder — Pro "
