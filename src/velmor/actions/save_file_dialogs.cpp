@@ -1,9 +1,11 @@
 // The save dialog and the box after saving.
 #include "velmor/actions/save_file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QStandardPaths>
 
 #include "platform/reveal.h"
 
@@ -11,6 +13,11 @@ namespace velmor {
 
 QString with_suffix(const QString& path, const QString& suffix) {
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+
+QString in_documents_folder(const QString& name) {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? name : QDir(documents).filePath(name);
 }
 
 QString ask_save_path(QWidget* parent, const QString& title, const QString& proposed, const QString& filter,

@@ -12,6 +12,10 @@ namespace velmor {
 // `path` with `suffix` (".csv") appended unless it ends so in any letter case.
 QString with_suffix(const QString& path, const QString& suffix);
 
+// `name` in the user's documents folder (the name alone when there is none). A bare file name would
+// open the save dialog in the working folder, "/" for an application started from the Finder.
+QString in_documents_folder(const QString& name);
+
 // Asks for a file with a save dialog titled `title` proposing `proposed` (a name or a path) with
 // `filter`, and adds `suffix` when the chosen name lacks it. The dialog has already asked about
 // replacing the name as typed, so a name that only exists with the suffix is asked about here

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QStandardPaths>
 #include <exception>
 
 #include "velmor/actions/console_log.h"
@@ -24,12 +23,8 @@ const QString EXPORT_TITLE = QStringLiteral("Export Rename List");
 
 void PreviewPanel::export_rename_list() {
     const RenameRows& list_rows = rows();  // a hand edit still open counts
-    // A bare file name would open the dialog in the working folder, "/" for an application started
-    // from the Finder: the proposal goes to the user's documents instead.
-    QString proposed =
-        proposed_rename_list_name(QString::fromStdString(session_name(_link)), QDate::currentDate());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty()) proposed = QDir(documents).filePath(proposed);
+    const QString proposed = in_documents_folder(
+        proposed_rename_list_name(QString::fromStdString(session_name(_link)), QDate::currentDate()));
     const QString path = ask_save_path(window(), EXPORT_TITLE, proposed, QStringLiteral("CSV Files (*.csv)"),
                                        QStringLiteral(".csv"));
     if (path.isEmpty()) return;

@@ -2,9 +2,7 @@
 #include "velmor/report/save_csv.h"
 
 #include <QDate>
-#include <QDir>
 #include <QMessageBox>
-#include <QStandardPaths>
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "velmor/actions/save_file_dialogs.h"
@@ -22,11 +20,7 @@ QString with_csv_suffix(const QString& path) { return with_suffix(path, QStringL
 
 QString export_csv_report(QWidget* parent, const QList<LoudnessResult>& results,
                           const std::vector<DeliveryStandard>& standards, const QString& session_name) {
-    // A bare file name would open the dialog in the working folder, "/" for an application started
-    // from the Finder: the proposal goes to the user's documents instead.
-    QString proposed = proposed_csv_name(session_name, QDate::currentDate());
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (!documents.isEmpty()) proposed = QDir(documents).filePath(proposed);
+    const QString proposed = in_documents_folder(proposed_csv_name(session_name, QDate::currentDate()));
     const QString path =
         ask_save_path(parent, TITLE, proposed, QStringLiteral("CSV Files (*.csv)"), QStringLiteral(".csv"));
     if (path.isEmpty()) return {};
