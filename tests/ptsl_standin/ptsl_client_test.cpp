@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -82,6 +84,19 @@ std::vector<int> commands_of(const std::vector<RequestRecord>& log) {
 
 constexpr int kRegister = 70, kSessionName = 42;
 
+// Sends the command and, should it meet the channel's old connection to the stopped server
+// ("UNAVAILABLE: Broken pipe", never seen by the new one), sends it again: the restart is what
+// these tests are about, not how quickly gRPC notices the connection went.
+Json send_past_stale_connection(PTSLClient& client, const std::string& command, double timeout_s = 10.0) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return client.send_command(command, Json::object(), timeout_s);
+        } catch (const std::exception& e) {
+            if (attempt == 5 || std::string_view(e.what()).find("UNAVAILABLE") == std::string_view::npos) throw;
+        }
+    }
+}
+
 // Pro Tools restarted between two commands (quicker than the supervision step notices): it knows
 // the client's session id no more, and the client registers again and sends the command once
 // more, unseen by its caller.
@@ -92,7 +107,7 @@ TEST_F(PTSLClientTest, RegistersAgainWhenProToolsRestarted) {
     StandinServer restarted;
     restarted.start(folder_.session_path().string(), address);
 
-    EXPECT_EQ(client_->send_command("CId_GetSessionName")["session_name"], "Velmor Test");
+    EXPECT_EQ(send_past_stale_connection(*client_, "CId_GetSessionName")["session_name"], "Velmor Test");
     const auto log = restarted.recent_requests();
     ASSERT_EQ(commands_of(log), (std::vector<int>{kSessionName, kRegister, kSessionName}));
     EXPECT_EQ(log[0].session_id, old_id);
@@ -109,7 +124,7 @@ TEST_F(PTSLClientTest, RegistersAgainWhenProToolsRestarted) {
     std::atomic<int> answered{0};
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            if (client_->send_command("CId_GetSessionName", Json::object(), 10.0).contains("session_name"))
+            if (send_past_stale_connection(*client_, "CId_GetSessionName").contains("session_name"))
                 ++answered;
         });
     for (std::thread& t : threads) t.join();
