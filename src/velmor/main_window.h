@@ -50,7 +50,7 @@ public:
     ~MainWindow() override;
 
 private:
-    // Tests reach the widgets and handlers below through it (tests/velmor/main_window_peer.h).
+    // Tests reach the widgets and handlers below through it (tests/support/main_window_peer.h).
     friend struct MainWindowPeer;
 
     // The client the next Pro Tools call should use; a worker keeps its copy alive while the
