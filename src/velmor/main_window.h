@@ -19,7 +19,9 @@
 #include "common/worker_thread.h"
 #include "ptsl_client/current_client.h"
 #include "velmor/actions/pro_tools_link.h"
+#include "velmor/naming/custom_fields_section.h"
 #include "velmor/naming/naming_inputs.h"
+#include "velmor/naming/presets_row.h"
 
 class QCheckBox;
 class QDialog;
@@ -37,10 +39,7 @@ class QWidget;
 namespace velmor {
 
 class AutoWidthComboBox;
-class CustomFieldsSection;
 class NamingConventionBuilder;
-class PresetsRow;
-struct IteratorFieldArgs;
 class PreviewPanel;
 class PTSLClient;
 
@@ -49,6 +48,10 @@ class MainWindow : public QMainWindow {
 public:
     MainWindow();
     ~MainWindow() override;
+
+private:
+    // Tests reach the widgets and handlers below through it (tests/support/main_window_peer.h).
+    friend struct MainWindowPeer;
 
     // The client the next Pro Tools call should use; a worker keeps its copy alive while the
     // timer installs a new one.
@@ -107,22 +110,9 @@ public:
     // Custom fields and iterators live in naming/custom_fields_section; these forward to it.
     void add_custom_field();
     void add_iterator_field();
-    void add_iterator_field(const IteratorFieldArgs& args);
-    void _restore_custom_field(const std::string& element_id, const std::string& name, const std::string& color,
-                               const std::string& value);
-    void remove_custom_field(const std::string& element_id);
-    void remove_iterator_field(const std::string& element_id);
-    void _rename_custom_field(const std::string& element_id, const QString& new_name);
 
-    // Presets live in naming/presets_row; these forward to it.
-    Json _load_preset_file() const;
-    void _save_preset_file(const Json& data);
+    // Presets live in naming/presets_row; this forwards to it.
     void _refresh_preset_combo();
-    void save_preset();
-    void load_preset();
-    void delete_preset();
-    void export_preset();
-    void import_preset();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,22 +130,18 @@ private:
     QString _date_in_use_text() const;
     QWidget* _build_fields_section();
     QWidget* _build_presets_row();
+    // What the field rows and the presets row ask of the window.
+    CustomFieldsSection::Hooks _fields_hooks();
+    PresetsRow::Hooks _presets_hooks();
     QWidget* _build_right_panel();
     void _start_update_check();
     void _stop_update_check();
 
-public:
     // Announces a newer release in the banner (the update check's signal, queued).
     void _show_update_banner(const QString& version, const QString& url);
 
-    // The rename workflow lives in preview_panel; these forward to it.
+    // The rename workflow lives in preview_panel; this forwards to it.
     void generate_preview();
-    void build_preview_widgets();
-    bool _check_duplicate_names();
-    bool _check_duplicate_original_names();
-    void set_apply_btn_state(bool enabled);
-    void apply_renaming();
-    void undo_renaming();
 
     // "Loudness Report...": the report flow lives in report/; this forwards to it.
     void open_loudness_report();
@@ -163,14 +149,12 @@ public:
     // "Sort Files to Folders...": opens the sort dialog (sort/) modally; returns when it closes.
     void open_sort_dialog();
 
-private:
     void _show_about();
     void _show_eula();
     void _copy_diagnostics();
     void _show_diagnostics_log();
 
-public:
-    // Widgets other features address by name.
+    // Widgets the handlers address by name.
     QLabel* _pt_status_lbl = nullptr;
     QLineEdit* project_name = nullptr;
     QLineEdit* export_version = nullptr;

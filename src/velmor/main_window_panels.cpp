@@ -23,33 +23,33 @@ QPushButton* make_button(const QString& text, const QString& style, QWidget* par
     return button;
 }
 
+}  // namespace
+
 // The window's side of the field rows: its chips, its highlight registry, its height and its
 // change handler.
-CustomFieldsSection::Hooks fields_hooks(MainWindow* window) {
+CustomFieldsSection::Hooks MainWindow::_fields_hooks() {
     CustomFieldsSection::Hooks hooks;
-    hooks.builder = [window] { return window->naming_convention; };
-    hooks.register_highlight = [window](const std::string& id,
-                                        std::vector<CustomFieldsSection::HighlightEntry> entries) {
-        auto& registered = window->_element_widgets[id];
+    hooks.builder = [this] { return naming_convention; };
+    hooks.register_highlight = [this](const std::string& id,
+                                      std::vector<CustomFieldsSection::HighlightEntry> entries) {
+        auto& registered = _element_widgets[id];
         registered.clear();
         for (const auto& e : entries) registered.push_back({e.widget, e.normal, e.highlighted});
     };
-    hooks.unregister_highlight = [window](const std::string& id) { window->_element_widgets.erase(id); };
-    hooks.refit = [window] { window->_update_scroll_height(); };
-    hooks.settings_changed = [window] { window->on_settings_changed(); };
-    hooks.naming_changed = [window] { window->on_naming_changed(); };
+    hooks.unregister_highlight = [this](const std::string& id) { _element_widgets.erase(id); };
+    hooks.refit = [this] { _update_scroll_height(); };
+    hooks.settings_changed = [this] { on_settings_changed(); };
+    hooks.naming_changed = [this] { on_naming_changed(); };
     return hooks;
 }
 
-PresetsRow::Hooks presets_hooks(MainWindow* window) {
+PresetsRow::Hooks MainWindow::_presets_hooks() {
     PresetsRow::Hooks hooks;
-    hooks.capture = [window] { return window->custom_fields_section->capture(); };
-    hooks.apply = [window](const ConventionRecord& record) { window->custom_fields_section->load(record); };
-    hooks.log = [window](const QString& msg, const char* level) { window->_log(msg, level); };
+    hooks.capture = [this] { return custom_fields_section->capture(); };
+    hooks.apply = [this](const ConventionRecord& record) { custom_fields_section->load(record); };
+    hooks.log = [this](const QString& msg, const char* level) { _log(msg, level); };
     return hooks;
 }
-
-}  // namespace
 
 QWidget* MainWindow::_build_fields_section() {
     auto* section = new QWidget(this);
@@ -89,12 +89,12 @@ QWidget* MainWindow::_build_fields_section() {
     custom_fields_layout->addStretch();
     custom_fields_scroll->setWidget(_custom_fields_container);
     column->addWidget(custom_fields_scroll);
-    custom_fields_section = new CustomFieldsSection(custom_fields_layout, fields_hooks(this), this);
+    custom_fields_section = new CustomFieldsSection(custom_fields_layout, _fields_hooks(), this);
     return section;
 }
 
 QWidget* MainWindow::_build_presets_row() {
-    presets_row = new PresetsRow(presets_hooks(this), this);
+    presets_row = new PresetsRow(_presets_hooks(), this);
     preset_combo = presets_row->preset_combo;
     return presets_row;
 }

@@ -1,5 +1,5 @@
 // The right-hand panel of the main window: the rename preview with its checks, Apply and Undo.
-// The panel does the work; the operations the window is known by forward to it.
+// The panel does the work; the preview button's action forwards to it.
 #include <QFrame>
 
 #include "velmor/main_window.h"
@@ -16,13 +16,5 @@ QWidget* MainWindow::_build_right_panel() {
 }
 
 void MainWindow::generate_preview() { preview_panel->generate_preview(); }
-void MainWindow::build_preview_widgets() { preview_panel->build_preview_widgets(); }
-bool MainWindow::_check_duplicate_names() { return preview_panel->_check_duplicate_names(); }
-bool MainWindow::_check_duplicate_original_names() {
-    return preview_panel->_check_duplicate_original_names();
-}
-void MainWindow::set_apply_btn_state(bool enabled) { preview_panel->set_apply_btn_state(enabled); }
-void MainWindow::apply_renaming() { preview_panel->apply_renaming(); }
-void MainWindow::undo_renaming() { preview_panel->undo_renaming(); }
 
 }  // namespace velmor

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "ptsl_client/ptsl_client.h"
 #include "report_test_support.h"
@@ -136,7 +137,7 @@ QString ReportWorkflowTest::small_session() {
 void ReportWorkflowTest::demo_session_from_the_window() {
     serve(demo::make_demo_session(harness_->session_path()).session_file);
     MainWindow window;
-    window.connect_timer->stop();
+    peer(window).connect_timer->stop();
     window.show();
 
     int ticked = 0, spin_max = 0, spin_value = 0;
@@ -148,7 +149,7 @@ void ReportWorkflowTest::demo_session_from_the_window() {
         spin_value = d.workers_spin->value();
     };
     driver.on_report = take_and_close(shown);
-    QTest::mouseClick(window.loudness_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(window).loudness_btn, Qt::LeftButton);
 
     QCOMPARE(driver.boxes.size(), std::size_t(0));
     QCOMPARE(driver.options_seen, 1);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "modal_driver.h"
 #include "pdf_probe.h"
@@ -36,8 +37,8 @@ private slots:
         bool saved = false;
         {
             MainWindow window;
-            window.connect_timer->stop();
-            window.project_name->setText(QStringLiteral(" Harbour Lights "));
+            peer(window).connect_timer->stop();
+            peer(window).project_name->setText(QStringLiteral(" Harbour Lights "));
             window.show();
             test::FlowDriver flow;
             flow.on_report = [&](LoudnessReportDialog& dialog) {
@@ -55,7 +56,7 @@ private slots:
                 dialog.close_btn->click();
                 return true;
             };
-            QTest::mouseClick(window.loudness_btn, Qt::LeftButton);
+            QTest::mouseClick(peer(window).loudness_btn, Qt::LeftButton);
         }
         harness.stop();
         QVERIFY(saved);

@@ -27,8 +27,10 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "log_lines.h"
+#include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
+#include "sort_dialog_peer.h"
 #include "sort_test_support.h"
 #include "temp_env.h"
 #include "velmor/app_look.h"
@@ -70,8 +72,8 @@ using velmor::test::log_has;
 
 // The level chip in the palette for `id`.
 NamingChip* palette_chip(SortToFoldersDialog& dialog, const std::string& id) {
-    for (int i = 0; i < dialog._palette_layout->count(); ++i)
-        if (auto* chip = qobject_cast<NamingChip*>(dialog._palette_layout->itemAt(i)->widget()))
+    for (int i = 0; i < peer(dialog)._palette_layout->count(); ++i)
+        if (auto* chip = qobject_cast<NamingChip*>(peer(dialog)._palette_layout->itemAt(i)->widget()))
             if (chip->element_id() == id) return chip;
     return nullptr;
 }
@@ -89,7 +91,7 @@ void add_levels(SortToFoldersDialog& dialog, const QStringList& ids) {
         if (NamingChip* chip = palette_chip(dialog, id.toStdString()))
             QTest::mouseClick(chip, Qt::LeftButton);
         else
-            dialog._add_level(id.toStdString());
+            peer(dialog)._add_level(id.toStdString());
     }
     QApplication::processEvents();  // the new rows laid out, the old ones deleted
 }
@@ -97,7 +99,7 @@ void add_levels(SortToFoldersDialog& dialog, const QStringList& ids) {
 // The line below each level row, "" where none shows; each shown line read by its text.
 QStringList join_lines(SortToFoldersDialog& dialog) {
     QStringList lines;
-    for (const SortToFoldersDialog::LevelRow& level : dialog._level_rows) {
+    for (const SortToFoldersDialogPeer::LevelRow& level : peer(dialog)._level_rows) {
         QLabel* note = level.join;
         lines << (note->isVisible() ? note->text() : QString());
         if (note->isVisible() && accessible_name(note) != note->text()) lines.last() += " (read otherwise)";
@@ -200,19 +202,19 @@ void SortDialogTest::demo_levels_plan_runs_and_unsorted_clips() {
     auto dialog = open_dialog(inputs);
 
     // Right after opening the scan runs: the inputs that need its result are off.
-    QVERIFY(dialog->_scanning);
-    QVERIFY(!dialog->_rescan_btn->isEnabled());
-    QVERIFY(!dialog->_levels_scroll->isEnabled());
-    QVERIFY(!dialog->_palette_scroll->isEnabled());
-    QVERIFY(!dialog->_pick_btn->isEnabled());
-    QVERIFY(!dialog->_tmpl_browse_btn->isEnabled());
-    QVERIFY(!dialog->_copy_radio->isEnabled() && !dialog->_move_radio->isEnabled());
-    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Scanning session files…"));
-    QVERIFY(!dialog->_move_btn->isEnabled());
-    QCOMPARE(dialog->_move_btn->text(), QStringLiteral("Choose Copy or Move"));
+    QVERIFY(peer(*dialog)._scanning);
+    QVERIFY(!peer(*dialog)._rescan_btn->isEnabled());
+    QVERIFY(!peer(*dialog)._levels_scroll->isEnabled());
+    QVERIFY(!peer(*dialog)._palette_scroll->isEnabled());
+    QVERIFY(!peer(*dialog)._pick_btn->isEnabled());
+    QVERIFY(!peer(*dialog)._tmpl_browse_btn->isEnabled());
+    QVERIFY(!peer(*dialog)._copy_radio->isEnabled() && !peer(*dialog)._move_radio->isEnabled());
+    QCOMPARE(peer(*dialog)._status_lbl->text(), QStringLiteral("Scanning session files…"));
+    QVERIFY(!peer(*dialog)._move_btn->isEnabled());
+    QCOMPARE(peer(*dialog)._move_btn->text(), QStringLiteral("Choose Copy or Move"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    QVERIFY(dialog->_rescan_btn->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    QVERIFY(peer(*dialog)._rescan_btn->isEnabled());
     bool logged = false;
     for (const QString& line : read_log_text().split('\n'))
         logged |=
@@ -221,16 +223,16 @@ void SortDialogTest::demo_levels_plan_runs_and_unsorted_clips() {
     QVERIFY2(logged, qPrintable(read_log_text()));
 
     // No level: only the root, every file unsorted.
-    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
-    QCOMPARE(dialog->_unassigned->file_count(), 5 + 2 + 2 + 6 + 2);
+    QCOMPARE(tree_lines(peer(*dialog)._tree), QStringList{".:"});
+    QCOMPARE(peer(*dialog)._unassigned->file_count(), 5 + 2 + 2 + 6 + 2);
 
     for (const char* id : {"project", "custom_1", "track", "ov_dub"})
         QTest::mouseClick(palette_chip(*dialog, id), Qt::LeftButton);
-    QCOMPARE(dialog->_levels, (std::vector<std::string>{"project", "custom_1", "track", "ov_dub"}));
-    QTRY_VERIFY(!dialog->busy());
+    QCOMPARE(peer(*dialog)._levels, (std::vector<std::string>{"project", "custom_1", "track", "ov_dub"}));
+    QTRY_VERIFY(!peer(*dialog).busy());
 
     const QString base = QStringLiteral("MyFilm_Stems/EN/");
-    QCOMPARE(tree_lines(dialog->_tree),
+    QCOMPARE(tree_lines(peer(*dialog)._tree),
              (QStringList{
                  ".:", "MyFilm_Stems:", "MyFilm_Stems/EN:", base + "Amb:",
                  base + "Amb/OV: Amb_Rain.C.wav Amb_Rain.L.wav Amb_Rain.LFE.wav Amb_Rain.Ls.wav "
@@ -239,37 +241,37 @@ void SortDialogTest::demo_levels_plan_runs_and_unsorted_clips() {
                  base + "Dx/OV: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav Dx_Line_04.wav Dx_Line_05.wav",
                  base + "FX:", base + "FX/OV: Door_Knock.wav Wind_Gust.wav",
                  base + "Music:", base + "Music/OV: Music_A.L.wav Music_A.R.wav"}));
-    QCOMPARE(panel_names(dialog->_unassigned), (QStringList{"MnE_Stem.L.wav", "MnE_Stem.R.wav"}));
-    QCOMPARE(dialog->_status_lbl->text(),
+    QCOMPARE(panel_names(peer(*dialog)._unassigned), (QStringList{"MnE_Stem.L.wav", "MnE_Stem.R.wav"}));
+    QCOMPARE(peer(*dialog)._status_lbl->text(),
              QStringLiteral("15 sorted · 2 unsorted — drag them into a folder above"));
 
     // Removing the last level returns to the root alone with every file unsorted.
-    dialog->_remove_level("ov_dub");
-    dialog->_remove_level("track");
-    dialog->_remove_level("custom_1");
-    dialog->_remove_level("project");
-    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
-    QCOMPARE(dialog->_unassigned->file_count(), 17);
+    peer(*dialog)._remove_level("ov_dub");
+    peer(*dialog)._remove_level("track");
+    peer(*dialog)._remove_level("custom_1");
+    peer(*dialog)._remove_level("project");
+    QCOMPARE(tree_lines(peer(*dialog)._tree), QStringList{".:"});
+    QCOMPARE(peer(*dialog)._unassigned->file_count(), 17);
     ELEMENT_DEFS().remove("custom_1");
 }
 
 void SortDialogTest::level_rows_palette_and_moves() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}, {"Music", {{"b"}}}});
     auto dialog = open_dialog();
-    QTRY_VERIFY(!dialog->busy());
-    dialog->_add_level("track");
-    dialog->_add_level("version");
-    dialog->_add_level("track");  // already a level: ignored
-    QCOMPARE(dialog->_levels, (std::vector<std::string>{"track", "version"}));
+    QTRY_VERIFY(!peer(*dialog).busy());
+    peer(*dialog)._add_level("track");
+    peer(*dialog)._add_level("version");
+    peer(*dialog)._add_level("track");  // already a level: ignored
+    QCOMPARE(peer(*dialog)._levels, (std::vector<std::string>{"track", "version"}));
     QVERIFY(!palette_chip(*dialog, "track") && !palette_chip(*dialog, "version"));
     QVERIFY(palette_chip(*dialog, "project"));
-    QCOMPARE(tree_lines(dialog->_tree),
+    QCOMPARE(tree_lines(peer(*dialog)._tree),
              (QStringList{".:", "Dialog:", "Dialog/V1: a.wav", "Music:", "Music/V1: b.wav"}));
 
     // Rows: depth marker, chip, ↑ ↓ ×; the buttons of the last row.
     QApplication::processEvents();
     QList<QLabel*> markers;
-    for (QLabel* label : dialog->_levels_scroll->widget()->findChildren<QLabel*>())
+    for (QLabel* label : peer(*dialog)._levels_scroll->widget()->findChildren<QLabel*>())
         if (label->text().contains(QStringLiteral("─")) && label->isVisible()) markers << label;
     QCOMPARE(markers.size(), 2);
     QCOMPARE(markers[0]->text(), QStringLiteral("├─"));
@@ -277,19 +279,20 @@ void SortDialogTest::level_rows_palette_and_moves() {
 
     auto button = [&](const QString& name) {
         QApplication::processEvents();  // rows made meanwhile are shown, old ones deleted
-        for (QPushButton* b : dialog->_levels_scroll->widget()->findChildren<QPushButton*>())
+        for (QPushButton* b : peer(*dialog)._levels_scroll->widget()->findChildren<QPushButton*>())
             if (b->accessibleName() == name && b->isVisible()) return b;
         return static_cast<QPushButton*>(nullptr);
     };
     QTest::mouseClick(button("Move Version up"), Qt::LeftButton);
-    QCOMPARE(dialog->_levels, (std::vector<std::string>{"version", "track"}));
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "V1:", "V1/Dialog: a.wav", "V1/Music: b.wav"}));
+    QCOMPARE(peer(*dialog)._levels, (std::vector<std::string>{"version", "track"}));
+    QCOMPARE(tree_lines(peer(*dialog)._tree),
+             (QStringList{".:", "V1:", "V1/Dialog: a.wav", "V1/Music: b.wav"}));
     QTest::mouseClick(button("Move Version up"), Qt::LeftButton);  // first already: order kept
-    QCOMPARE(dialog->_levels, (std::vector<std::string>{"version", "track"}));
+    QCOMPARE(peer(*dialog)._levels, (std::vector<std::string>{"version", "track"}));
     QTest::mouseClick(button("Remove Version"), Qt::LeftButton);
-    QCOMPARE(dialog->_levels, (std::vector<std::string>{"track"}));
+    QCOMPARE(peer(*dialog)._levels, (std::vector<std::string>{"track"}));
     QVERIFY(palette_chip(*dialog, "version"));
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: a.wav", "Music: b.wav"}));
+    QCOMPARE(tree_lines(peer(*dialog)._tree), (QStringList{".:", "Dialog: a.wav", "Music: b.wav"}));
 }
 
 void SortDialogTest::level_rows_say_which_levels_join_data() {
@@ -325,17 +328,17 @@ void SortDialogTest::level_rows_say_which_levels_join() {
     ELEMENT_DEFS().add("iter_1", {"Take", "#553366"});
     const auto unregister = qScopeGuard([] { ELEMENT_DEFS().remove("iter_1"); });
     auto dialog = open_dialog(inputs);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
 
     add_levels(*dialog, levels);
     QCOMPARE(join_lines(*dialog), lines);
     if (!first_clip.isEmpty())
-        QVERIFY2(tree_lines(dialog->_tree).contains(first_clip), qPrintable(first_clip));
+        QVERIFY2(tree_lines(peer(*dialog)._tree).contains(first_clip), qPrintable(first_clip));
 
     // Taking the levels away again leaves no line behind.
-    while (!dialog->_levels.empty()) dialog->_remove_level(dialog->_levels.back());
+    while (!peer(*dialog)._levels.empty()) peer(*dialog)._remove_level(peer(*dialog)._levels.back());
     QApplication::processEvents();
-    QVERIFY(dialog->_level_rows.empty());
+    QVERIFY(peer(*dialog)._level_rows.empty());
 }
 
 // Eleven levels: every row shows its whole depth marker (two spaces per level, then the branch),
@@ -346,19 +349,19 @@ void SortDialogTest::every_depth_marker_shows_at_any_depth() {
     inputs.export_version = "V1";
     inputs.language_input = "EN";
     auto dialog = open_dialog(inputs);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     QStringList all;
     for (const std::string_view id : BUILTIN_ELEMENT_IDS)
         all << QString::fromUtf8(id.data(), qsizetype(id.size()));
     add_levels(*dialog, all);
-    QCOMPARE(dialog->_level_rows.size(), std::size_t(11));
+    QCOMPARE(peer(*dialog)._level_rows.size(), std::size_t(11));
 
     for (const QSize screen : {QSize(1440, 900), QSize(1920, 1080)}) {
         dialog->resize(std::min(960, screen.width()), screen.height() - 60);
         QApplication::processEvents();
-        for (std::size_t i = 0; i < dialog->_level_rows.size(); ++i) {
-            QWidget* row = dialog->_level_rows[i].row;
-            QLabel* marker = dialog->_level_rows[i].marker;
+        for (std::size_t i = 0; i < peer(*dialog)._level_rows.size(); ++i) {
+            QWidget* row = peer(*dialog)._level_rows[i].row;
+            QLabel* marker = peer(*dialog)._level_rows[i].marker;
             QVERIFY(marker->isVisible());
             const QString expected =
                 i == 0 ? QStringLiteral("├─") : QString(int(i) * 2, ' ') + QStringLiteral("└─");
@@ -374,11 +377,11 @@ void SortDialogTest::every_depth_marker_shows_at_any_depth() {
             QVERIFY(chip->isVisible() && chip->x() >= marker->x() + needed);
             // Scrolled to (the box scrolls sideways when the deepest rows are wider than it),
             // the marker and the row's buttons lie inside the levels box.
-            QWidget* viewport = dialog->_levels_scroll->viewport();
+            QWidget* viewport = peer(*dialog)._levels_scroll->viewport();
             QList<QWidget*> parts = {marker};
             for (QPushButton* button : row->findChildren<QPushButton*>()) parts << button;
             for (QWidget* part : parts) {
-                dialog->_levels_scroll->ensureWidgetVisible(part, 0, 0);
+                peer(*dialog)._levels_scroll->ensureWidgetVisible(part, 0, 0);
                 QApplication::processEvents();
                 const QRect in_view(part->mapTo(viewport, QPoint(0, 0)), part->size());
                 QVERIFY2(
@@ -387,8 +390,8 @@ void SortDialogTest::every_depth_marker_shows_at_any_depth() {
                         QStringLiteral("level %1: %2 out of view").arg(i + 1).arg(part->accessibleName())));
             }
         }
-        dialog->_levels_scroll->horizontalScrollBar()->setValue(0);
-        dialog->_levels_scroll->verticalScrollBar()->setValue(0);
+        peer(*dialog)._levels_scroll->horizontalScrollBar()->setValue(0);
+        peer(*dialog)._levels_scroll->verticalScrollBar()->setValue(0);
         dialog->grab().save(
             QStringLiteral("sort_dialog_levels_%1x%2.png").arg(screen.width()).arg(screen.height()));
     }
@@ -401,42 +404,43 @@ void SortDialogTest::levels_say_they_do_not_apply_to_a_template() {
     const QString tmpl = work_dir_->filePath("Delivery");
     QDir().mkpath(tmpl + "/Dialog");
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    QVERIFY(!dialog->_levels_note->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    QVERIFY(!peer(*dialog)._levels_note->isVisible());
     add_levels(*dialog, {"project", "date", "track"});
     QCOMPARE(join_lines(*dialog), (QStringList{"", "Project + Date → one folder", ""}));
 
     auto row_buttons_enabled = [&] {
         QStringList states;
-        for (const SortToFoldersDialog::LevelRow& level : dialog->_level_rows)
+        for (const SortToFoldersDialogPeer::LevelRow& level : peer(*dialog)._level_rows)
             for (QPushButton* button : level.row->findChildren<QPushButton*>())
                 states << button->accessibleName() + (button->isEnabled() ? " on" : " off");
         return states;
     };
     auto chooser = choose_folder(tmpl);
-    QTest::mouseClick(dialog->_tmpl_browse_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._tmpl_browse_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
-    QTRY_VERIFY(!dialog->busy());
+    QTRY_VERIFY(!peer(*dialog).busy());
     QApplication::processEvents();
-    QVERIFY(dialog->_levels_note->isVisible());
-    QCOMPARE(dialog->_levels_note->text(), QStringLiteral("Levels do not apply while a template is loaded"));
-    QCOMPARE(accessible_name(dialog->_levels_note), dialog->_levels_note->text());
+    QVERIFY(peer(*dialog)._levels_note->isVisible());
+    QCOMPARE(peer(*dialog)._levels_note->text(),
+             QStringLiteral("Levels do not apply while a template is loaded"));
+    QCOMPARE(accessible_name(peer(*dialog)._levels_note), peer(*dialog)._levels_note->text());
     QCOMPARE(join_lines(*dialog), (QStringList{"", "", ""}));
     for (const QString& state : row_buttons_enabled()) QVERIFY2(state.endsWith(" off"), qPrintable(state));
-    QVERIFY(!dialog->_palette_scroll->isEnabled());
+    QVERIFY(!peer(*dialog)._palette_scroll->isEnabled());
     dialog->grab().save(QStringLiteral("sort_dialog_template_levels.png"));
 
     // A rescan in template mode does not turn the palette back on.
-    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    QVERIFY(!dialog->_palette_scroll->isEnabled());
-    QVERIFY(dialog->_levels_note->isVisible());
+    QTest::mouseClick(peer(*dialog)._rescan_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    QVERIFY(!peer(*dialog)._palette_scroll->isEnabled());
+    QVERIFY(peer(*dialog)._levels_note->isVisible());
 
-    QTest::mouseClick(dialog->_tmpl_clear_btn, Qt::LeftButton);
-    QTRY_VERIFY(!dialog->busy());
+    QTest::mouseClick(peer(*dialog)._tmpl_clear_btn, Qt::LeftButton);
+    QTRY_VERIFY(!peer(*dialog).busy());
     QApplication::processEvents();
-    QVERIFY(!dialog->_levels_note->isVisible());
-    QVERIFY(dialog->_palette_scroll->isEnabled());
+    QVERIFY(!peer(*dialog)._levels_note->isVisible());
+    QVERIFY(peer(*dialog)._palette_scroll->isEnabled());
     for (const QString& state : row_buttons_enabled()) QVERIFY2(state.endsWith(" on"), qPrintable(state));
     QCOMPARE(join_lines(*dialog), (QStringList{"", "Project + Date → one folder", ""}));
 }
@@ -449,39 +453,39 @@ void SortDialogTest::template_mode_auto_assigns_demo_files() {
     for (const char* folder : {"Dx", "Music", "SFX/Hits", ".cache"}) QDir().mkpath(tmpl + "/" + folder);
     touch(tmpl + "/Music/Score_v1.wav");  // the template is also the destination: shown as existing
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
 
     QString title;
     auto chooser = choose_folder(tmpl, &title);
-    QTest::mouseClick(dialog->_tmpl_browse_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._tmpl_browse_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
     QCOMPARE(title, QStringLiteral("Select Template Folder"));
-    QTRY_VERIFY(!dialog->busy());
+    QTRY_VERIFY(!peer(*dialog).busy());
 
-    QCOMPARE(dialog->_template_root, tmpl);
-    QCOMPARE(dialog->_dest_root, tmpl);
-    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("Delivery"));
-    QCOMPARE(dialog->_dest_display->text(), tmpl);
-    QVERIFY(dialog->_tmpl_clear_btn->isEnabled());
-    QCOMPARE(tree_lines(dialog->_tree),
+    QCOMPARE(peer(*dialog)._template_root, tmpl);
+    QCOMPARE(peer(*dialog)._dest_root, tmpl);
+    QCOMPARE(peer(*dialog)._tmpl_display->text(), QStringLiteral("Delivery"));
+    QCOMPARE(peer(*dialog)._dest_display->text(), tmpl);
+    QVERIFY(peer(*dialog)._tmpl_clear_btn->isEnabled());
+    QCOMPARE(tree_lines(peer(*dialog)._tree),
              (QStringList{"Dx: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav Dx_Line_04.wav Dx_Line_05.wav",
                           "Music: +Score_v1.wav Music_A.L.wav Music_A.R.wav", "SFX:", "SFX/Hits:"}));
     for (const char* folder : {"Dx", "Music", "SFX", "SFX/Hits"})
-        QCOMPARE(folder_item(dialog->_tree, folder)->foreground(0).color(),
+        QCOMPARE(folder_item(peer(*dialog)._tree, folder)->foreground(0).color(),
                  QColor(QStringLiteral("#5588bb")));
-    QCOMPARE(dialog->_unassigned->file_count(), 2 + 6 + 2);
+    QCOMPARE(peer(*dialog)._unassigned->file_count(), 2 + 6 + 2);
 
     // Levels do not touch the template's tree.
-    dialog->_add_level("track");
-    QCOMPARE(tree_lines(dialog->_tree).size(), 4);
+    peer(*dialog)._add_level("track");
+    QCOMPARE(tree_lines(peer(*dialog)._tree).size(), 4);
 
     // Clearing returns to level mode with a fresh preview; the destination stays.
-    QTest::mouseClick(dialog->_tmpl_clear_btn, Qt::LeftButton);
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("(none)"));
-    QVERIFY(!dialog->_tmpl_clear_btn->isEnabled());
-    QCOMPARE(dialog->_dest_root, tmpl);
-    QVERIFY(tree_lines(dialog->_tree)
+    QTest::mouseClick(peer(*dialog)._tmpl_clear_btn, Qt::LeftButton);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(peer(*dialog)._tmpl_display->text(), QStringLiteral("(none)"));
+    QVERIFY(!peer(*dialog)._tmpl_clear_btn->isEnabled());
+    QCOMPARE(peer(*dialog)._dest_root, tmpl);
+    QVERIFY(tree_lines(peer(*dialog)._tree)
                 .contains(QStringLiteral("Dx: Dx_Line_01.wav Dx_Line_02.wav Dx_Line_03.wav "
                                          "Dx_Line_04.wav Dx_Line_05.wav")));
 }
@@ -496,13 +500,13 @@ void SortDialogTest::destination_chosen_while_the_template_is_read() {
     touch(tmpl + "/Dialog/in_template.wav");
     touch(dest + "/Music/in_dest.wav");
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->set_template_root(tmpl);
-    dialog->set_dest_root(dest);
-    QVERIFY(dialog->busy());
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{"Dialog: a.wav", "Music: +in_dest.wav b.wav"}));
-    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog).set_template_root(tmpl);
+    peer(*dialog).set_dest_root(dest);
+    QVERIFY(peer(*dialog).busy());
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(tree_lines(peer(*dialog)._tree), (QStringList{"Dialog: a.wav", "Music: +in_dest.wav b.wav"}));
+    QCOMPARE(peer(*dialog)._status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
 }
 
 // A destination that already holds a planned folder shows it in blue with its files; other
@@ -516,39 +520,39 @@ void SortDialogTest::existing_destination_is_overlaid_in_blue() {
     touch(dest + "/root.wav");
     touch(dest + "/.hidden/y.wav");
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->_add_level("custom_9");  // no such value: every clip waits unsorted
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog)._add_level("custom_9");  // no such value: every clip waits unsorted
 
     QString title;
     auto chooser = choose_folder(dest, &title);
-    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._pick_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
     QCOMPARE(title, QStringLiteral("Select Destination Root"));
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(dialog->_dest_display->text(), dest);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(peer(*dialog)._dest_display->text(), dest);
 
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: +old_take.wav line1.wav line2.wav",
-                                                     "Other:", "Other/Music Stems: +x.wav cue.wav"}));
+    QCOMPARE(tree_lines(peer(*dialog)._tree), (QStringList{".:", "Dialog: +old_take.wav line1.wav line2.wav",
+                                                           "Other:", "Other/Music Stems: +x.wav cue.wav"}));
     const QColor blue(QStringLiteral("#5588bb"));
-    QCOMPARE(folder_item(dialog->_tree, "Dialog")->foreground(0).color(), blue);
-    QCOMPARE(folder_item(dialog->_tree, "Other/Music Stems")->foreground(0).color(), blue);
-    QVERIFY(folder_item(dialog->_tree, ".")->foreground(0).color() != blue);
-    QTreeWidgetItem* existing = folder_item(dialog->_tree, "Dialog")->child(0);
+    QCOMPARE(folder_item(peer(*dialog)._tree, "Dialog")->foreground(0).color(), blue);
+    QCOMPARE(folder_item(peer(*dialog)._tree, "Other/Music Stems")->foreground(0).color(), blue);
+    QVERIFY(folder_item(peer(*dialog)._tree, ".")->foreground(0).color() != blue);
+    QTreeWidgetItem* existing = folder_item(peer(*dialog)._tree, "Dialog")->child(0);
     QCOMPARE(item_kind(existing), KIND_EXISTING);
     QCOMPARE(existing->flags(), Qt::ItemIsEnabled);
     QCOMPARE(existing->foreground(0).color(), blue);
-    QCOMPARE(dialog->_unassigned->file_count(), 0);
+    QCOMPARE(peer(*dialog)._unassigned->file_count(), 0);
 
     // A level change re-plans without reading the folder again: the overlay is still there.
-    dialog->_remove_level("custom_9");
-    dialog->_add_level("track");
-    QVERIFY(!dialog->busy());
-    QCOMPARE(tree_lines(dialog->_tree),
+    peer(*dialog)._remove_level("custom_9");
+    peer(*dialog)._add_level("track");
+    QVERIFY(!peer(*dialog).busy());
+    QCOMPARE(tree_lines(peer(*dialog)._tree),
              (QStringList{".:", "Dialog: line1.wav line2.wav +old_take.wav", "Music: cue.wav",
                           "Other:", "Other/Music Stems: +x.wav"}));
 
     // A folder holding only existing files cannot be deleted.
-    FolderTree* t = dialog->_tree;
+    FolderTree* t = peer(*dialog)._tree;
     bool delete_enabled = true;
     auto menu = pick_in_menu("", [&](QMenu* m) {
         for (QAction* action : m->actions())
@@ -575,29 +579,31 @@ void SortDialogTest::not_connected_then_rescan_fills_the_plan() {
             boxes.seen()[0].text,
             QStringLiteral("Could not read session media from Pro Tools:\n\nPro Tools is not connected.\n\n"
                            "Check that Pro Tools is connected with a session open, then click Rescan."));
-        QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Session scan failed — see Diagnostics Log"));
-        QVERIFY(dialog->_status_lbl->styleSheet().contains("#cc5555"));
-        QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
+        QCOMPARE(peer(*dialog)._status_lbl->text(),
+                 QStringLiteral("Session scan failed — see Diagnostics Log"));
+        QVERIFY(peer(*dialog)._status_lbl->styleSheet().contains("#cc5555"));
+        QCOMPARE(tree_lines(peer(*dialog)._tree), QStringList{".:"});
         QVERIFY(log_has("ERROR", "Sort-to-folders session scan failed: Pro Tools is not connected."));
         QCOMPARE(link_->states, std::vector<bool>{false});
 
-        dialog->_add_level("track");
+        peer(*dialog)._add_level("track");
         QCOMPARE(boxes.seen().size(), std::size_t(1));
-        QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("Session scan failed — see Diagnostics Log"));
+        QCOMPARE(peer(*dialog)._status_lbl->text(),
+                 QStringLiteral("Session scan failed — see Diagnostics Log"));
 
         // A rescan that fails again shows the box once more.
-        QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(*dialog)._rescan_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(2));
         QCOMPARE(boxes.seen()[1].title, QStringLiteral("Session Scan Failed"));
     }
 
     harness_->serve(session, {}, link_->address);
     BoxDriver boxes;
-    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTest::mouseClick(peer(*dialog)._rescan_btn, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     QCOMPARE(boxes.seen().size(), std::size_t(0));
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: a.wav b.wav"}));
-    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
+    QCOMPARE(tree_lines(peer(*dialog)._tree), (QStringList{".:", "Dialog: a.wav b.wav"}));
+    QCOMPARE(peer(*dialog)._status_lbl->text(), QStringLiteral("2 file(s) ready — pick Copy or Move"));
 }
 
 // Closing while the enumeration waits: no box, no change afterwards, and the worker ends and is
@@ -611,10 +617,10 @@ void SortDialogTest::closing_during_a_slow_scan_drops_the_result() {
         BoxDriver boxes;
         auto dialog = open_dialog();
         QTest::qWait(300);  // the export is done, the enumeration waits
-        QVERIFY(dialog->_scanning);
+        QVERIFY(peer(*dialog)._scanning);
         QTest::keyClick(dialog.get(), Qt::Key_Escape);
         QVERIFY(!dialog->isVisible());
-        QVERIFY(dialog->_closed);
+        QVERIFY(peer(*dialog)._closed);
         if (destroy) dialog.reset();
         QVERIFY(!SessionScanWorker::wait_for_running_scans(0));
         QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
@@ -622,9 +628,9 @@ void SortDialogTest::closing_during_a_slow_scan_drops_the_result() {
         QTest::qWait(100);
         QCOMPARE(boxes.seen().size(), std::size_t(0));
         if (dialog) {
-            QCOMPARE(dialog->_tree->topLevelItemCount(), 0);
-            QVERIFY(!dialog->_resolve_cache);
-            QVERIFY(dialog->_scanning);
+            QCOMPARE(peer(*dialog)._tree->topLevelItemCount(), 0);
+            QVERIFY(!peer(*dialog)._resolve_cache);
+            QVERIFY(peer(*dialog)._scanning);
         }
     }
 }
@@ -636,11 +642,11 @@ void SortDialogTest::hostile_track_names_plan_inside_the_root() {
     const QString dest = work_dir_->filePath("dest");
     QDir().mkpath(dest);
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->set_dest_root(dest);
-    dialog->_add_level("track");
-    QTRY_VERIFY(!dialog->busy());
-    const PlanResult read = dialog->_tree->read_plan();
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog).set_dest_root(dest);
+    peer(*dialog)._add_level("track");
+    QTRY_VERIFY(!peer(*dialog).busy());
+    const PlanResult read = peer(*dialog)._tree->read_plan();
     QStringList subpaths;
     for (const auto& [subpath, files] : read.plan.folders()) {
         subpaths << QString::fromStdString(subpath);
@@ -700,12 +706,12 @@ void SortDialogTest::drags_between_panel_and_tree() {
     touch(dest + "/Dialog/old.wav");
     QDir().mkpath(dest + "/Music");
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->set_dest_root(dest);
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(tree_lines(dialog->_tree), (QStringList{".:", "Dialog: +old.wav", "Music:"}));
-    FolderTree* t = dialog->_tree;
-    UnassignedPanel* p = dialog->_unassigned;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog).set_dest_root(dest);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(tree_lines(peer(*dialog)._tree), (QStringList{".:", "Dialog: +old.wav", "Music:"}));
+    FolderTree* t = peer(*dialog)._tree;
+    UnassignedPanel* p = peer(*dialog)._unassigned;
 
     SortList* from = p;
     if (source == "panel") {
@@ -775,11 +781,11 @@ void SortDialogTest::channel_files_travel_together() {
     const QString dest = work_dir_->filePath("dest");
     for (const char* folder : {"Dialog", "Music"}) QDir().mkpath(dest + "/" + folder);
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->set_dest_root(dest);
-    QTRY_VERIFY(!dialog->busy());
-    FolderTree* t = dialog->_tree;
-    UnassignedPanel* p = dialog->_unassigned;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog).set_dest_root(dest);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    FolderTree* t = peer(*dialog)._tree;
+    UnassignedPanel* p = peer(*dialog)._unassigned;
     QCOMPARE(panel_names(p),
              (QStringList{"Boom_01.L.wav", "Boom_01.R.wav", "Door.wav", "Line_L.wav", "Line_R.wav"}));
     QStringList pair = {pressed, partner};
@@ -813,9 +819,9 @@ void SortDialogTest::channel_files_travel_together() {
 void SortDialogTest::folder_menu_add_rename_delete() {
     serve(std::vector<TrackSpec>{{"A", {{"a"}}}});
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->_add_level("track");
-    FolderTree* t = dialog->_tree;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog)._add_level("track");
+    FolderTree* t = peer(*dialog)._tree;
     QSignalSpy changed(t, &FolderTree::changed);
     auto menu_on = [&](const QString& subpath, const QString& pick, std::function<void(QMenu*)> look = {}) {
         auto menu = pick_in_menu(pick, std::move(look));
@@ -899,9 +905,9 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
     faults.delay_ms[Command::GetFileLocation] = 300;
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}}, faults);
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    FolderTree* t = dialog->_tree;
-    UnassignedPanel* p = dialog->_unassigned;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    FolderTree* t = peer(*dialog)._tree;
+    UnassignedPanel* p = peer(*dialog)._unassigned;
     // Waits until the scan started by the last Rescan has asked for the clip list (its last
     // command) and ended, then lets its queued result arrive.
     auto clip_lists = [&] {
@@ -918,33 +924,33 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
 
     // During a drag from the panel.
     int asked = clip_lists();
-    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
-    QVERIFY(dialog->_scanning);
+    QTest::mouseClick(peer(*dialog)._rescan_btn, Qt::LeftButton);
+    QVERIFY(peer(*dialog)._scanning);
     p->topLevelItem(0)->setSelected(true);
     bool accepted = false;
     drag_to(p, t, folder_item(t, "."), &accepted, [&] {
         let_the_scan_end(asked);
-        QVERIFY(dialog->_scanning);
+        QVERIFY(peer(*dialog)._scanning);
     });
     p->startDrag(Qt::MoveAction);
     QVERIFY(accepted);
-    QVERIFY(!dialog->_scanning);
+    QVERIFY(!peer(*dialog)._scanning);
     QCOMPARE(tree_lines(t), QStringList{".:"});  // rebuilt after the drag
     QCOMPARE(panel_names(p), (QStringList{"a.wav", "b.wav"}));
 
     // During the menu and its prompt.
     asked = clip_lists();
-    QTest::mouseClick(dialog->_rescan_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._rescan_btn, Qt::LeftButton);
     auto prompt = std::make_unique<NextWidget<QInputDialog>>([&](QInputDialog* input) {
         let_the_scan_end(asked);
-        QVERIFY(dialog->_scanning);
+        QVERIFY(peer(*dialog)._scanning);
         input->setTextValue("Later");
         input->accept();
     });
     auto menu = pick_in_menu("Add Subfolder");
     t->_show_context_menu(centre_of(t, folder_item(t, ".")));
     QVERIFY(prompt->done());
-    QVERIFY(!dialog->_scanning);
+    QVERIFY(!peer(*dialog)._scanning);
     QCOMPARE(tree_lines(t), QStringList{".:"});
 }
 
@@ -953,39 +959,39 @@ void SortDialogTest::transfer_button_and_status_line() {
     const QString dest = work_dir_->filePath("dest");
     QDir().mkpath(dest);
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     auto look = [&] {
-        return std::make_tuple(dialog->_move_btn->text(), dialog->_move_btn->isEnabled(),
-                               dialog->_status_lbl->text());
+        return std::make_tuple(peer(*dialog)._move_btn->text(), peer(*dialog)._move_btn->isEnabled(),
+                               peer(*dialog)._status_lbl->text());
     };
     using Look = std::tuple<QString, bool, QString>;
-    dialog->_add_level("ov_dub");  // MnE has no value: m.wav unsorted
+    peer(*dialog)._add_level("ov_dub");  // MnE has no value: m.wav unsorted
     QCOMPARE(look(),
              (Look{"Choose Copy or Move", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
-    QVERIFY(dialog->_status_lbl->styleSheet().contains("#cc8844"));
+    QVERIFY(peer(*dialog)._status_lbl->styleSheet().contains("#cc8844"));
 
     // Copy before a destination: still off, and the status says nothing about the destination.
-    QTest::mouseClick(dialog->_copy_radio, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._copy_radio, Qt::LeftButton);
     QCOMPARE(look(), (Look{"Copy Files", false, "2 sorted · 1 unsorted — drag them into a folder above"}));
-    QVERIFY(dialog->_move_btn->styleSheet().contains("#2a6a2a"));
+    QVERIFY(peer(*dialog)._move_btn->styleSheet().contains("#2a6a2a"));
 
-    dialog->_unassigned->topLevelItem(0)->setSelected(true);
-    drag_to(dialog->_unassigned, dialog->_tree, folder_item(dialog->_tree, "OV"));
-    dialog->_unassigned->startDrag(Qt::MoveAction);
+    peer(*dialog)._unassigned->topLevelItem(0)->setSelected(true);
+    drag_to(peer(*dialog)._unassigned, peer(*dialog)._tree, folder_item(peer(*dialog)._tree, "OV"));
+    peer(*dialog)._unassigned->startDrag(Qt::MoveAction);
     QCOMPARE(look(), (Look{"Copy Files", false, "3 file(s) ready to copy"}));
-    QVERIFY(dialog->_status_lbl->styleSheet().contains("#88aa88"));
+    QVERIFY(peer(*dialog)._status_lbl->styleSheet().contains("#88aa88"));
 
-    dialog->set_dest_root(dest);
-    QVERIFY(!dialog->_move_btn->isEnabled());  // not while the destination is read
-    QTRY_VERIFY(!dialog->busy());
+    peer(*dialog).set_dest_root(dest);
+    QVERIFY(!peer(*dialog)._move_btn->isEnabled());  // not while the destination is read
+    QTRY_VERIFY(!peer(*dialog).busy());
     // Choosing the destination keeps the file placed by hand.
     QCOMPARE(look(), (Look{"Copy Files", true, "3 file(s) ready to copy"}));
-    dialog->_remove_level("ov_dub");
-    dialog->_add_level("track");
+    peer(*dialog)._remove_level("ov_dub");
+    peer(*dialog)._add_level("track");
     QCOMPARE(look(), (Look{"Copy Files", true, "3 file(s) ready to copy"}));
-    QTest::mouseClick(dialog->_move_radio, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_radio, Qt::LeftButton);
     QCOMPARE(look(), (Look{"Move Files", true, "3 file(s) ready to move"}));
-    QVERIFY(dialog->_move_btn->styleSheet().contains("#004488"));
+    QVERIFY(peer(*dialog)._move_btn->styleSheet().contains("#004488"));
 }
 
 // A user who builds folders by hand and drags files into them before choosing the destination
@@ -999,9 +1005,9 @@ void SortDialogTest::destination_chosen_last_keeps_hand_made_folders() {
     QDir().mkpath(first + "/Other/x");
     QDir().mkpath(second + "/Stems");
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    FolderTree* t = dialog->_tree;
-    UnassignedPanel* p = dialog->_unassigned;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    FolderTree* t = peer(*dialog)._tree;
+    UnassignedPanel* p = peer(*dialog)._unassigned;
 
     auto prompt = answer_prompt("Music");
     auto menu = pick_in_menu("Add Subfolder");
@@ -1020,28 +1026,28 @@ void SortDialogTest::destination_chosen_last_keeps_hand_made_folders() {
     QCOMPARE(panel_names(p), QStringList{"c.wav"});
 
     auto chooser = choose_folder(first);
-    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._pick_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(dialog->_dest_root, first);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(peer(*dialog)._dest_root, first);
     QCOMPARE(tree_lines(t), (QStringList{".: b.wav", "Music: a.wav +old.wav", "Other:", "Other/x:"}));
     const QColor blue(QStringLiteral("#5588bb"));
     QCOMPARE(folder_item(t, "Music")->foreground(0).color(), blue);
     QCOMPARE(panel_names(p), QStringList{"c.wav"});
-    QCOMPARE(dialog->_status_lbl->text(),
+    QCOMPARE(peer(*dialog)._status_lbl->text(),
              QStringLiteral("2 sorted · 1 unsorted — drag them into a folder above"));
 
     // c.wav into a folder the overlay made; that folder then stays when the destination changes.
     drag(0, "Other/x");
     auto again = choose_folder(second);
-    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._pick_btn, Qt::LeftButton);
     QVERIFY(again->done());
-    QTRY_VERIFY(!dialog->busy());
+    QTRY_VERIFY(!peer(*dialog).busy());
     QCOMPARE(tree_lines(t), (QStringList{".: b.wav", "Music: a.wav", "Other:", "Other/x: c.wav", "Stems:"}));
     QVERIFY(folder_item(t, "Music")->foreground(0).color() != blue);
     QVERIFY(folder_item(t, "Other/x")->foreground(0).color() != blue);
     QCOMPARE(folder_item(t, "Stems")->foreground(0).color(), blue);
-    QCOMPARE(dialog->_status_lbl->text(), QStringLiteral("3 file(s) ready — pick Copy or Move"));
+    QCOMPARE(peer(*dialog)._status_lbl->text(), QStringLiteral("3 file(s) ready — pick Copy or Move"));
 }
 
 // Labels that show a value or a message are read by what they show (a screen reader reads a
@@ -1061,24 +1067,24 @@ void SortDialogTest::labels_read_what_they_show() {
         }
     };
     check_every_label("while scanning");
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->_add_level("track");
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog)._add_level("track");
     check_every_label("with a level");
-    dialog->set_dest_root(dest);
-    dialog->set_template_root(dest);
-    QTRY_VERIFY(!dialog->busy());
-    QCOMPARE(dialog->_dest_display->text(), dest);
-    QCOMPARE(dialog->_tmpl_display->text(), QStringLiteral("dest"));
-    QVERIFY(!dialog->_status_lbl->text().isEmpty());
+    peer(*dialog).set_dest_root(dest);
+    peer(*dialog).set_template_root(dest);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QCOMPARE(peer(*dialog)._dest_display->text(), dest);
+    QCOMPARE(peer(*dialog)._tmpl_display->text(), QStringLiteral("dest"));
+    QVERIFY(!peer(*dialog)._status_lbl->text().isEmpty());
     check_every_label("with a destination and a template");
 
-    for (QLabel* value : {dialog->_dest_display, dialog->_tmpl_display}) {
+    for (QLabel* value : {peer(*dialog)._dest_display, peer(*dialog)._tmpl_display}) {
         QLabel* caption = nullptr;
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->buddy() == value) caption = label;
         QVERIFY(caption);
-        QCOMPARE(caption->text(), value == dialog->_dest_display ? QStringLiteral("Destination Root")
-                                                                 : QStringLiteral("Folder Template"));
+        QCOMPARE(caption->text(), value == peer(*dialog)._dest_display ? QStringLiteral("Destination Root")
+                                                                       : QStringLiteral("Folder Template"));
     }
 }
 
@@ -1096,28 +1102,28 @@ void SortDialogTest::mode_follows_accessible_actions() {
     const QString dest = work_dir_->filePath("dest");
     QDir().mkpath(dest);
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    dialog->_add_level("track");
-    dialog->set_dest_root(dest);
-    QTRY_VERIFY(!dialog->busy());
-    QVERIFY(!dialog->_move_btn->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    peer(*dialog)._add_level("track");
+    peer(*dialog).set_dest_root(dest);
+    QTRY_VERIFY(!peer(*dialog).busy());
+    QVERIFY(!peer(*dialog)._move_btn->isEnabled());
 
     struct Step {
         QRadioButton* radio;
         QString caption;
         QString status;
     };
-    for (const Step& step : {Step{dialog->_copy_radio, "Copy Files", "1 file(s) ready to copy"},
-                             Step{dialog->_move_radio, "Move Files", "1 file(s) ready to move"}}) {
+    for (const Step& step : {Step{peer(*dialog)._copy_radio, "Copy Files", "1 file(s) ready to copy"},
+                             Step{peer(*dialog)._move_radio, "Move Files", "1 file(s) ready to move"}}) {
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(step.radio);
         QVERIFY(access && access->actionInterface());
         access->actionInterface()->doAction(action);
         QTRY_VERIFY(step.radio->isChecked());
-        QTRY_VERIFY(dialog->_move_btn->isEnabled());
-        QCOMPARE(dialog->_move_btn->text(), step.caption);
-        QCOMPARE(dialog->_status_lbl->text(), step.status);
+        QTRY_VERIFY(peer(*dialog)._move_btn->isEnabled());
+        QCOMPARE(peer(*dialog)._move_btn->text(), step.caption);
+        QCOMPARE(peer(*dialog)._status_lbl->text(), step.status);
     }
-    QVERIFY(!dialog->_copy_radio->isChecked());
+    QVERIFY(!peer(*dialog)._copy_radio->isChecked());
 }
 
 // "Sort Files to Folders..." in the main window opens the dialog modally over it, scanning at
@@ -1130,13 +1136,15 @@ void SortDialogTest::main_window_button_opens_a_fresh_dialog() {
         QStringList seen;
         NextWidget<SortToFoldersDialog> driver([&](SortToFoldersDialog* dialog) {
             seen << dialog->windowTitle() << QString::number(dialog->isModal())
-                 << QString::number(dialog->parent() == &window) << QString::number(dialog->_levels.size());
-            QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-            seen << tree_lines(dialog->_tree).join(";") << panel_names(dialog->_unassigned).join(";");
-            if (opening == 0) dialog->_add_level("track");
+                 << QString::number(dialog->parent() == &window)
+                 << QString::number(peer(*dialog)._levels.size());
+            QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+            seen << tree_lines(peer(*dialog)._tree).join(";")
+                 << panel_names(peer(*dialog)._unassigned).join(";");
+            if (opening == 0) peer(*dialog)._add_level("track");
             dialog->reject();
         });
-        QTest::mouseClick(window.sort_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(window).sort_btn, Qt::LeftButton);
         QVERIFY(driver.done());
         QCOMPARE(seen, (QStringList{"Sort Files to Folders", "1", "1", "0", ".:", "a.wav"}));
     }
@@ -1150,17 +1158,17 @@ void SortDialogTest::export_without_tracks_logs_zero_clips() {
     serve(std::vector<TrackSpec>{track});
     BoxDriver boxes;
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     QCOMPARE(boxes.seen().size(), std::size_t(0));
-    QVERIFY(dialog->_clip_data.empty());
-    QVERIFY(dialog->_resolve_error.empty());
+    QVERIFY(peer(*dialog)._clip_data.empty());
+    QVERIFY(peer(*dialog)._resolve_error.empty());
     bool logged = false;
     for (const QString& line : read_log_text().split('\n'))
         logged |= line.contains(QRegularExpression(
             "\\[INFO\\] Sort-to-folders scan: 1 timeline files, 0 clips, 0 matched in \\d+\\.\\d\\d?s$"));
     QVERIFY2(logged, qPrintable(read_log_text()));
-    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
-    QCOMPARE(dialog->_status_lbl->text(), QString());
+    QCOMPARE(tree_lines(peer(*dialog)._tree), QStringList{".:"});
+    QCOMPARE(peer(*dialog)._status_lbl->text(), QString());
 }
 
 void SortDialogTest::scan_failures_data() {
@@ -1184,18 +1192,18 @@ void SortDialogTest::scan_failures() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
     BoxDriver boxes;
     auto dialog = open_dialog();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
-    const QString error = QString::fromStdString(dialog->_resolve_error);
+    const QString error = QString::fromStdString(peer(*dialog)._resolve_error);
     QVERIFY2(error.startsWith(prefix) && error.contains("Session is busy"), qPrintable(error));
     QVERIFY(boxes.seen()[0].text.contains(error));
     QVERIFY(log_has("ERROR", "Sort-to-folders session scan failed: " + error));
     QCOMPARE(link_->states, std::vector<bool>{false});
-    QCOMPARE(dialog->_clip_data.empty(), !clips_kept);
-    QVERIFY(dialog->_resolve_cache && dialog->_resolve_cache->empty());
-    QCOMPARE(tree_lines(dialog->_tree), QStringList{".:"});
-    QCOMPARE(dialog->_unassigned->file_count(), 0);
-    QVERIFY(dialog->_rescan_btn->isEnabled());
+    QCOMPARE(peer(*dialog)._clip_data.empty(), !clips_kept);
+    QVERIFY(peer(*dialog)._resolve_cache && peer(*dialog)._resolve_cache->empty());
+    QCOMPARE(tree_lines(peer(*dialog)._tree), QStringList{".:"});
+    QCOMPARE(peer(*dialog)._unassigned->file_count(), 0);
+    QVERIFY(peer(*dialog)._rescan_btn->isEnabled());
 }
 
 // The program quits while a closed dialog's scan still waits on Pro Tools (far longer than the

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "main_window_peer.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/sort_dialog.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             QApplication::quit();
         });
-        window.open_sort_dialog();
+        peer(window).open_sort_dialog();
     });
     return app.exec();
 }

@@ -28,6 +28,7 @@
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
 #include "reveal_recorder.h"
+#include "sort_dialog_peer.h"
 #include "sort_test_support.h"
 #include "velmor/main_window.h"
 #include "velmor/sort/file_transfer.h"
@@ -231,19 +232,19 @@ std::unique_ptr<SortToFoldersDialog> SortTransferTest::ready_dialog(const QStrin
     auto inputs = fixed_inputs();
     auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
     dialog->show();
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000); }();
-    dialog->_add_level("track");
-    dialog->set_dest_root(dest_);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000); }();
-    QTest::mouseClick(mode == "copy" ? dialog->_copy_radio : dialog->_move_radio, Qt::LeftButton);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000); }();
+    peer(*dialog)._add_level("track");
+    peer(*dialog).set_dest_root(dest_);
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000); }();
+    QTest::mouseClick(mode == "copy" ? peer(*dialog)._copy_radio : peer(*dialog)._move_radio, Qt::LeftButton);
     return dialog;
 }
 
 void SortTransferTest::copy_and_close(SortToFoldersDialog& dialog) {
-    QTest::mouseClick(dialog._copy_radio, Qt::LeftButton);
-    QVERIFY(dialog._move_btn->isEnabled());
+    QTest::mouseClick(peer(dialog)._copy_radio, Qt::LeftButton);
+    QVERIFY(peer(dialog)._move_btn->isEnabled());
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog._move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
 }
@@ -263,11 +264,11 @@ QStringList SortTransferTest::session_commands() {
 void SortTransferTest::copy_demo_media() {
     serve_demo();
     auto dialog = ready_dialog("copy");
-    QVERIFY(dialog->_move_btn->isEnabled());
+    QVERIFY(peer(*dialog)._move_btn->isEnabled());
     const QStringList sources = files_below(audio_);
     test::RevealRecorder reveal;
     Boxes boxes({"Yes", "Show in Folder"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
 
@@ -323,7 +324,7 @@ void SortTransferTest::move_demo_media() {
     auto dialog = ready_dialog("move");
     const QString session_file = QString::fromStdString(harness_->server().session()->file_path.string());
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
 
@@ -415,7 +416,7 @@ void SortTransferTest::conflict_question_and_confirmation() {
     for (const Round& round : rounds) {
         auto dialog = ready_dialog(round.mode);
         Boxes boxes(round.answers);
-        QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
         if (round.accepted) QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
         QTRY_COMPARE(boxes.seen.size(), std::size_t(round.titles.size()));
         QStringList titles;
@@ -469,7 +470,7 @@ void SortTransferTest::pro_tools_refusals_touch_nothing() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}}}}, faults);
     auto dialog = ready_dialog("move");
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_COMPARE(boxes.seen.size(), std::size_t(2));
     QCOMPARE(boxes.seen[1].title, QStringLiteral("Error"));
     QCOMPARE(boxes.seen[1].icon, QMessageBox::Critical);
@@ -493,7 +494,7 @@ void SortTransferTest::reopen_failure_names_the_session() {
     const QString session_file = QString::fromStdString(harness_->server().session()->file_path.string());
     auto dialog = ready_dialog("move");
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(boxes.seen.size(), std::size_t(3));
     QCOMPARE(boxes.seen[1].title, QStringLiteral("Session Reopen Failed"));
@@ -518,7 +519,7 @@ void SortTransferTest::failed_and_skipped_files_are_reported() {
                    QFile::encodeName(dest_ + "/Dialog/c.wav").constData()) == 0);
     QFile::remove(audio_ + "/b.wav");
     Boxes boxes({"Overwrite All", "Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Completed with Issues"));
     QCOMPARE(boxes.seen.back().icon, QMessageBox::Warning);
@@ -540,9 +541,9 @@ void SortTransferTest::not_enough_space_stops_before_anything() {
     auto dialog = ready_dialog("copy");
     auto files = std::make_shared<GatedFiles>();
     files->free_bytes = 1200;
-    dialog->_file_ops = files;
+    peer(*dialog)._file_ops = files;
     Boxes boxes;
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_COMPARE(boxes.seen.size(), std::size_t(1));
     QCOMPARE(boxes.seen[0].title, QStringLiteral("Not Enough Space"));
     QCOMPARE(boxes.seen[0].text, "The files need 5 KB at the destination, but only 1 KB is free there:\n" +
@@ -566,11 +567,11 @@ void SortTransferTest::running_transfer_cannot_be_interrupted() {
     // Should a check fail, the gate opens so the transfer can end and the dialog go.
     const std::unique_ptr<GatedFiles, void (*)(GatedFiles*)> open_at_end(
         files.get(), [](GatedFiles* f) { f->open = true; });
-    dialog->_file_ops = files;
+    peer(*dialog)._file_ops = files;
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(files->waiting.load() > 0, 10000);
-    QVERIFY(dialog->transferring());
+    QVERIFY(peer(*dialog).transferring());
     QCOMPARE(FileTransferWorker::running_count(), 1);
     // The running transfer is journaled in the support folder; its normal end removes the journal.
     const QDir support(harness_->support().path());
@@ -618,22 +619,22 @@ void SortTransferTest::folder_made_under_the_root_receives_its_files() {
     auto inputs = fixed_inputs();
     auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
     dialog->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
-    FolderTree* tree = dialog->_tree;
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
+    FolderTree* tree = peer(*dialog)._tree;
 
     auto prompt = answer_prompt("Music");
     auto menu = pick_in_menu("Add Subfolder");
     tree->_show_context_menu(centre_of(tree, folder_item(tree, ".")));
     QVERIFY(menu->done() && prompt->done());
-    for (int i = 0; i < dialog->_unassigned->file_count(); ++i)
-        dialog->_unassigned->topLevelItem(i)->setSelected(true);
-    drag_to(dialog->_unassigned, tree, folder_item(tree, "Music"));
-    dialog->_unassigned->startDrag(Qt::MoveAction);
+    for (int i = 0; i < peer(*dialog)._unassigned->file_count(); ++i)
+        peer(*dialog)._unassigned->topLevelItem(i)->setSelected(true);
+    drag_to(peer(*dialog)._unassigned, tree, folder_item(tree, "Music"));
+    peer(*dialog)._unassigned->startDrag(Qt::MoveAction);
     QCOMPARE(tree_lines(tree), (QStringList{".:", "Music: a.wav b.wav"}));
     auto chooser = choose_folder(dest_);
-    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._pick_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
-    QTRY_VERIFY(!dialog->busy());
+    QTRY_VERIFY(!peer(*dialog).busy());
     copy_and_close(*dialog);
     QCOMPARE(files_below(dest_), (QStringList{"Music/a.wav", "Music/b.wav"}));
     for (const char* name : {"a.wav", "b.wav"})
@@ -650,13 +651,13 @@ void SortTransferTest::dragged_channel_file_arrives_with_its_partner() {
     auto inputs = fixed_inputs();
     auto dialog = std::make_unique<SortToFoldersDialog>(link_->link(), [inputs] { return inputs; });
     dialog->show();
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->busy(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!peer(*dialog).busy(), 10000);
     auto chooser = choose_folder(dest_);
-    QTest::mouseClick(dialog->_pick_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._pick_btn, Qt::LeftButton);
     QVERIFY(chooser->done());
-    QTRY_VERIFY(!dialog->busy());
-    FolderTree* tree = dialog->_tree;
-    UnassignedPanel* panel = dialog->_unassigned;
+    QTRY_VERIFY(!peer(*dialog).busy());
+    FolderTree* tree = peer(*dialog)._tree;
+    UnassignedPanel* panel = peer(*dialog)._unassigned;
 
     drag_to(panel, tree, folder_item(tree, "Effects"));
     mouse_drag(panel, file_item(panel, "Boom_01.R.wav"));
@@ -676,28 +677,28 @@ void SortTransferTest::dragged_channel_file_arrives_with_its_partner() {
 void SortTransferTest::every_file_failing_keeps_the_dialog_open() {
     serve(std::vector<TrackSpec>{{"Dialog", {{"a"}, {"b"}}}});
     auto dialog = ready_dialog("copy");
-    const QStringList planned = tree_lines(dialog->_tree);
+    const QStringList planned = tree_lines(peer(*dialog)._tree);
     QCOMPARE(planned, (QStringList{".:", "Dialog: a.wav b.wav"}));
     const QString aside = work_dir_->filePath("aside");
     QVERIFY(QDir().rename(audio_, aside));  // the media drive is gone
 
     {
         Boxes boxes({"Yes"});
-        QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), std::size_t(2), 20000);
         QCOMPARE(boxes.seen[1].title, QStringLiteral("Completed with Issues"));
         QVERIFY2(boxes.seen[1].text.startsWith("Copied 0 file(s).\n\nFailed:\na.wav: "),
                  qPrintable(boxes.seen[1].text));
-        QTRY_VERIFY(!dialog->transferring() && !dialog->busy());
+        QTRY_VERIFY(!peer(*dialog).transferring() && !peer(*dialog).busy());
         QTest::qWait(50);
         QVERIFY(dialog->isVisible());
-        QCOMPARE(tree_lines(dialog->_tree), planned);
-        QVERIFY(dialog->_move_btn->isEnabled());
+        QCOMPARE(tree_lines(peer(*dialog)._tree), planned);
+        QVERIFY(peer(*dialog)._move_btn->isEnabled());
     }
 
     QVERIFY(QDir().rename(aside, audio_));
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
@@ -712,7 +713,7 @@ void SortTransferTest::over_long_folder_name_is_shortened() {
     test::write_bytes(audio_ + "/a.wav", "audio of a");
     auto dialog = ready_dialog("copy");
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Copy Complete"));
     const QString folder = QString::fromStdString(shorten_folder_name(track));
@@ -798,7 +799,7 @@ void SortTransferTest::linked_media_is_moved_as_its_contents() {
     QVERIFY(QFile::link(QDir(audio_).relativeFilePath(library + "/a.wav"), audio_ + "/a.wav"));
     auto dialog = ready_dialog("move");
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Move Complete"));
 
@@ -832,7 +833,7 @@ void SortTransferTest::move_puts_every_file_where_the_plan_shows_it() {
 
     auto dialog = ready_dialog("move");
     QStringList planned;  // "<folder>/<file name>", as the tree shows it before the move
-    const PlanResult read = dialog->_tree->read_plan();
+    const PlanResult read = peer(*dialog)._tree->read_plan();
     for (const auto& [subpath, sources] : read.plan.folders())
         for (const std::string& source : sources)
             planned << QString::fromStdString(subpath) + "/" + QFileInfo(QString::fromStdString(source)).fileName();
@@ -840,7 +841,7 @@ void SortTransferTest::move_puts_every_file_where_the_plan_shows_it() {
     QCOMPARE(planned, (QStringList{"Dx/DD_01.wav", "Dx/Linked_01.wav", "FX/Dd_01.wav"}));
 
     Boxes boxes({"Yes"});
-    QTest::mouseClick(dialog->_move_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(*dialog)._move_btn, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 20000);
     QCOMPARE(boxes.seen.back().title, QStringLiteral("Move Complete"));
 

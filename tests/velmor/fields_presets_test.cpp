@@ -24,6 +24,7 @@
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
+#include "main_window_peer.h"
 #include "temp_env.h"
 #include "velmor/main_window.h"
 #include "velmor/naming/custom_fields_section.h"
@@ -184,8 +185,8 @@ private:
     QString presets_path() const { return support_->file("presets.json"); }
     void store_presets(const QByteArray& bytes) { write_bytes(presets_path(), bytes); }
     void select_preset(MainWindow& window, const QString& name) {
-        window.preset_combo->setCurrentIndex(window.preset_combo->findText(name));
-        QCOMPARE(window.preset_combo->currentText(), name);
+        peer(window).preset_combo->setCurrentIndex(peer(window).preset_combo->findText(name));
+        QCOMPARE(peer(window).preset_combo->currentText(), name);
     }
 };
 
@@ -207,7 +208,7 @@ void FieldsPresetsTest::cleanup() {
 
 void FieldsPresetsTest::fields_share_one_counter_and_never_reuse_ids() {
     MainWindow window;
-    CustomFieldsSection& fields = *window.custom_fields_section;
+    CustomFieldsSection& fields = *peer(window).custom_fields_section;
     button_named(&window, "+  Custom field")->click();
     button_named(&window, "+  Iterator")->click();
 
@@ -220,12 +221,12 @@ void FieldsPresetsTest::fields_share_one_counter_and_never_reuse_ids() {
     QVERIFY(is_hex_color(ELEMENT_DEFS().color("custom_1")));
     QVERIFY(is_hex_color(ELEMENT_DEFS().color("iter_2")));
     // New chips go to the right end of the active bar, in order.
-    const auto& active = window.naming_convention->active_bar()->chip_ids();
+    const auto& active = peer(window).naming_convention->active_bar()->chip_ids();
     QCOMPARE(active[active.size() - 2], std::string("custom_1"));
     QCOMPARE(active.back(), std::string("iter_2"));
     QVERIFY(all_elements_has("custom_1") && all_elements_has("iter_2"));
-    QCOMPARE(window._element_widgets.at("custom_1").size(), size_t(2));
-    QCOMPARE(window._element_widgets.at("iter_2").size(), size_t(6));
+    QCOMPARE(peer(window)._element_widgets.at("custom_1").size(), size_t(2));
+    QCOMPARE(peer(window)._element_widgets.at("iter_2").size(), size_t(6));
 
     // The rows' texts.
     const auto& custom = fields.custom_fields()[0];
@@ -251,11 +252,11 @@ void FieldsPresetsTest::fields_share_one_counter_and_never_reuse_ids() {
     delete_button_of(row)->click();
     QCOMPARE(question->title, QStringLiteral("Remove Field"));
     QCOMPARE(question->text, QStringLiteral("Remove the custom field “Custom 1”?"));
-    QCOMPARE(window.field_row_count(), 1);
+    QCOMPARE(peer(window).field_row_count(), 1);
     QVERIFY(!ELEMENT_DEFS().contains("custom_1"));
     QVERIFY(!all_elements_has("custom_1"));
-    QVERIFY(!window._element_widgets.count("custom_1"));
-    QVERIFY(!chip_of(window.naming_convention->active_bar(), "custom_1"));
+    QVERIFY(!peer(window)._element_widgets.count("custom_1"));
+    QVERIFY(!chip_of(peer(window).naming_convention->active_bar(), "custom_1"));
     QTRY_VERIFY(gone.isNull());
 
     button_named(&window, "+  Custom field")->click();
@@ -267,22 +268,22 @@ void FieldsPresetsTest::removing_the_last_field_restores_the_height() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window._base_window_h.has_value());
-    const int base = *window._base_window_h;
+    QTRY_VERIFY(peer(window)._base_window_h.has_value());
+    const int base = *peer(window)._base_window_h;
 
     const int cap = QGuiApplication::primaryScreen()->availableGeometry().height() - SCREEN_MARGIN_H;
     button_named(&window, "+  Custom field")->click();
-    QTRY_COMPARE(window.custom_fields_scroll->maximumHeight(), 30);  // one row
+    QTRY_COMPARE(peer(window).custom_fields_scroll->maximumHeight(), 30);  // one row
     QVERIFY2(base + 30 <= cap, "run on a screen taller than the window (see CMakeLists)");
     QTRY_COMPARE(window.height(), base + 30);
-    QVERIFY(window.custom_fields_scroll->isVisible());
+    QVERIFY(peer(window).custom_fields_scroll->isVisible());
 
     answer_box(QMessageBox::Yes);
-    delete_button_of(window.custom_fields_section->custom_fields()[0].row)->click();
-    QCOMPARE(window.field_row_count(), 0);
+    delete_button_of(peer(window).custom_fields_section->custom_fields()[0].row)->click();
+    QCOMPARE(peer(window).field_row_count(), 0);
     QTRY_COMPARE(window.height(), base);
-    QVERIFY(!window.custom_fields_scroll->isVisible());
-    QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+    QVERIFY(!peer(window).custom_fields_scroll->isVisible());
+    QCOMPARE(peer(window).custom_fields_scroll->maximumHeight(), 0);
 }
 
 void FieldsPresetsTest::declined_removal_keeps_the_field_data() {
@@ -304,45 +305,45 @@ void FieldsPresetsTest::declined_removal_keeps_the_field() {
     QFETCH(QString, question);
     MainWindow window;
     button_named(&window, add)->click();
-    auto& fields = *window.custom_fields_section;
+    auto& fields = *peer(window).custom_fields_section;
     QWidget* row =
         fields.custom_fields().empty() ? fields.iterator_fields()[0].row : fields.custom_fields()[0].row;
     QLineEdit* name = fields.custom_fields().empty() ? fields.iterator_fields()[0].name_edit
                                                      : fields.custom_fields()[0].name_edit;
     name->setText("Studio");
-    const QString sample = window.naming_convention->sample_label()->text();
+    const QString sample = peer(window).naming_convention->sample_label()->text();
 
     auto seen = answer_box(QMessageBox::No);
     delete_button_of(row)->click();
     QCOMPARE(seen->title, QStringLiteral("Remove Field"));
     QCOMPARE(seen->text, question);
-    QCOMPARE(window.field_row_count(), 1);
+    QCOMPARE(peer(window).field_row_count(), 1);
     QVERIFY(ELEMENT_DEFS().contains(id.toStdString()));
-    QVERIFY(chip_of(window.naming_convention->active_bar(), id.toStdString()));
+    QVERIFY(chip_of(peer(window).naming_convention->active_bar(), id.toStdString()));
     QVERIFY(!row->isHidden());
-    QCOMPARE(window.naming_convention->sample_label()->text(), sample);
+    QCOMPARE(peer(window).naming_convention->sample_label()->text(), sample);
 }
 
 void FieldsPresetsTest::labels_rename_chips() {
     MainWindow window;
     button_named(&window, "+  Iterator")->click();
-    NamingBar* bar = window.naming_convention->active_bar();
+    NamingBar* bar = peer(window).naming_convention->active_bar();
     const int narrow = chip_of(bar, "iter_1")->width();
     QCOMPARE(chip_label(chip_of(bar, "iter_1")), QStringLiteral("Iter 1"));
 
-    window.custom_fields_section->iterator_fields()[0].name_edit->setText("Take number per reel");
+    peer(window).custom_fields_section->iterator_fields()[0].name_edit->setText("Take number per reel");
     QCOMPARE(ELEMENT_DEFS().find("iter_1")->label, std::string("Take number per reel"));
     QCOMPARE(chip_label(chip_of(bar, "iter_1")), QStringLiteral("Take number per reel"));
     QVERIFY(chip_of(bar, "iter_1")->width() > narrow);
 
     // A chip moved to the inactive bar follows the label too; an empty label shows the id.
     bar->remove_chip("iter_1");
-    window.naming_convention->inactive_bar()->add_chip("iter_1");
-    window.custom_fields_section->iterator_fields()[0].name_edit->clear();
-    QCOMPARE(chip_label(chip_of(window.naming_convention->inactive_bar(), "iter_1")),
+    peer(window).naming_convention->inactive_bar()->add_chip("iter_1");
+    peer(window).custom_fields_section->iterator_fields()[0].name_edit->clear();
+    QCOMPARE(chip_label(chip_of(peer(window).naming_convention->inactive_bar(), "iter_1")),
              QStringLiteral("iter_1"));
     // Renaming changes no value in names.
-    QCOMPARE(window.naming_inputs().iterator_fields.count("iter_1"), size_t(1));
+    QCOMPARE(peer(window).naming_inputs().iterator_fields.count("iter_1"), size_t(1));
 }
 
 void FieldsPresetsTest::values_reach_names_and_the_preview() {
@@ -350,22 +351,22 @@ void FieldsPresetsTest::values_reach_names_and_the_preview() {
     button_named(&window, "+  Custom field")->click();  // custom_1, left empty
     button_named(&window, "+  Custom field")->click();  // custom_2
     button_named(&window, "+  Iterator")->click();      // iter_3
-    CustomFieldsSection& fields = *window.custom_fields_section;
+    CustomFieldsSection& fields = *peer(window).custom_fields_section;
     fields.custom_fields()[1].input->setText("ACME");
     const auto& iter = fields.iterator_fields()[0];
     iter.prefix->setText("T");
     iter.format->setCurrentText("001");
-    NamingBar* active = window.naming_convention->active_bar();
+    NamingBar* active = peer(window).naming_convention->active_bar();
     for (std::string_view id : BUILTIN_ELEMENT_IDS)
         if (id != "track") active->remove_chip(std::string(id));
 
-    const NamingInputs in = window.naming_inputs();
+    const NamingInputs in = peer(window).naming_inputs();
     QCOMPARE(in.custom_fields.at("custom_2").input, std::string("ACME"));
     QCOMPARE(in.iterator_fields.at("iter_3").prefix, std::string("T"));
     QCOMPARE(in.iterator_fields.at("iter_3").format, std::string("001"));
     QVERIFY(in.iterator_fields.at("iter_3").per_track);
     // The empty custom field adds nothing, not even an underscore.
-    QCOMPARE(window.naming_convention->sample_label()->text(),
+    QCOMPARE(peer(window).naming_convention->sample_label()->text(),
              QStringLiteral("Preview: TrackName_ACME_T001"));
 
     const QString session = files_->filePath("session.txt");
@@ -377,8 +378,8 @@ void FieldsPresetsTest::values_reach_names_and_the_preview() {
     for (const Case& c : {Case{true, {"Dx_ACME_T001", "Dx_ACME_T002", "Fx_ACME_T001"}},
                           Case{false, {"Dx_ACME_T001", "Dx_ACME_T002", "Fx_ACME_T003"}}}) {
         iter.per_track->setChecked(c.per_track);
-        window.preview_panel->preview_from_export(session.toStdString());
-        PreviewList* list = window.preview_panel->preview_scroll;
+        peer(window).preview_panel->preview_from_export(session.toStdString());
+        PreviewList* list = peer(window).preview_panel->preview_scroll;
         QCOMPARE(list->show_row(0, 0).name->text(), c.names[0]);
         QCOMPARE(list->show_row(0, 1).name->text(), c.names[1]);
         QCOMPARE(list->show_row(1, 0).name->text(), c.names[2]);
@@ -389,16 +390,16 @@ void FieldsPresetsTest::highlight_tints_new_and_restored_fields() {
     MainWindow window;
     button_named(&window, "+  Custom field")->click();
     button_named(&window, "+  Iterator")->click();
-    window._restore_custom_field("custom_9", "Kept", "#3d9ccc", "v");
-    const auto& fields = *window.custom_fields_section;
+    peer(window).custom_fields_section->_restore_custom_field("custom_9", "Kept", "#3d9ccc", "v");
+    const auto& fields = *peer(window).custom_fields_section;
 
-    window.on_chip_clicked("custom_1");
+    peer(window).on_chip_clicked("custom_1");
     QVERIFY(fields.custom_fields()[0].input->styleSheet().contains(element_rgba("custom_1", 0.8)));
     QVERIFY(fields.custom_fields()[0].name_edit->styleSheet().contains(element_rgba("custom_1", 0.8)));
-    window.on_chip_clicked("custom_9");
+    peer(window).on_chip_clicked("custom_9");
     QVERIFY(fields.custom_fields()[1].input->styleSheet().contains("rgba(61,156,204,0.5)"));
     QVERIFY(fields.custom_fields()[0].input->styleSheet().contains("#2d2d2d"));
-    window.on_chip_clicked("iter_2");
+    peer(window).on_chip_clicked("iter_2");
     const auto& iter = fields.iterator_fields()[0];
     for (QWidget* w : QList<QWidget*>{iter.prefix, iter.format, iter.start, iter.name_edit})
         QVERIFY(w->styleSheet().contains(element_rgba("iter_2", 0.8)));
@@ -406,7 +407,7 @@ void FieldsPresetsTest::highlight_tints_new_and_restored_fields() {
     for (QLabel* caption : captions)
         if (caption->text() == "Type" || caption->text() == "From")
             QVERIFY(caption->styleSheet().contains("#a0a0a0"));
-    window.on_chip_clicked("iter_2");  // the same chip again clears it
+    peer(window).on_chip_clicked("iter_2");  // the same chip again clears it
     QVERIFY(iter.prefix->styleSheet().contains("#2d2d2d"));
     for (QLabel* caption : captions)
         if (caption->text() == "Type") QVERIFY(caption->styleSheet().contains("#606060"));
@@ -416,24 +417,24 @@ void FieldsPresetsTest::restored_ids_are_skipped_by_new_fields() {
     store_presets(R"js({"Kept": {"active": ["date", "custom_3"], "inactive": [],
         "custom": {"custom_3": {"name": "Studio", "color": "#cc3d3d", "value": "ACME"}}, "iterators": {}}})js");
     MainWindow window;
-    QCOMPARE(window.preset_combo->count(), 2);
-    QCOMPARE(window.preset_combo->currentText(), PresetsRow::PLACEHOLDER);
+    QCOMPARE(peer(window).preset_combo->count(), 2);
+    QCOMPARE(peer(window).preset_combo->currentText(), PresetsRow::PLACEHOLDER);
     select_preset(window, "Kept");
     button_named(&window, "Load")->click();
 
-    const auto& fields = *window.custom_fields_section;
+    const auto& fields = *peer(window).custom_fields_section;
     QCOMPARE(fields.counter(), 1);
     QCOMPARE(fields.custom_fields()[0].id, std::string("custom_3"));
     QCOMPARE(fields.custom_fields()[0].input->text(), QStringLiteral("ACME"));
-    QCOMPARE(window.naming_convention->active_bar()->chip_ids(),
+    QCOMPARE(peer(window).naming_convention->active_bar()->chip_ids(),
              (std::vector<std::string>{"date", "custom_3"}));
-    QCOMPARE(window.field_row_count(), 1);
+    QCOMPARE(peer(window).field_row_count(), 1);
 
     button_named(&window, "+  Custom field")->click();
     button_named(&window, "+  Custom field")->click();
     QCOMPARE(fields.custom_fields()[1].id, std::string("custom_2"));
     QCOMPARE(fields.custom_fields()[2].id, std::string("custom_4"));
-    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("Kept"));
+    QCOMPARE(peer(window).preset_combo->currentText(), QStringLiteral("Kept"));
 }
 
 void FieldsPresetsTest::preset_round_trips_through_export_and_import() {
@@ -443,19 +444,19 @@ void FieldsPresetsTest::preset_round_trips_through_export_and_import() {
         MainWindow window;
         button_named(&window, "+  Custom field")->click();
         button_named(&window, "+  Iterator")->click();
-        auto& fields = *window.custom_fields_section;
+        auto& fields = *peer(window).custom_fields_section;
         fields.custom_fields()[0].input->setText("ACME");
         fields.custom_fields()[0].name_edit->setText("Studio");
         fields.iterator_fields()[0].prefix->setText("R");
         fields.iterator_fields()[0].format->setCurrentText("A");
         fields.iterator_fields()[0].start->setText("x");
         fields.iterator_fields()[0].per_track->setChecked(false);
-        window.naming_convention->active_bar()->remove_chip("fps");
-        window.naming_convention->inactive_bar()->add_chip("fps");
+        peer(window).naming_convention->active_bar()->remove_chip("fps");
+        peer(window).naming_convention->inactive_bar()->add_chip("fps");
 
         answer_name("  Film A  ");
         button_named(&window, "Save")->click();
-        QCOMPARE(window.preset_combo->currentText(), QStringLiteral("Film A"));
+        QCOMPARE(peer(window).preset_combo->currentText(), QStringLiteral("Film A"));
         const Json saved = Json::parse(read_bytes(presets_path()).toStdString());
         const Json& preset = saved.at("Film A");
         QStringList keys;
@@ -492,18 +493,18 @@ void FieldsPresetsTest::preset_round_trips_through_export_and_import() {
     QCOMPARE(seen->title, QStringLiteral("Import Preset"));
     QCOMPARE(done->title, QStringLiteral("Import Preset"));
     QCOMPARE(done->text, QStringLiteral("Imported from “Film A.velmorpreset”:\n1 preset added: Film A"));
-    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("Film A"));
+    QCOMPARE(peer(window).preset_combo->currentText(), QStringLiteral("Film A"));
     const Json imported = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(QByteArray::fromStdString(imported.at("Film A").dump(2)), stored_a);
 
     button_named(&window, "Load")->click();
-    const auto& fields = *window.custom_fields_section;
+    const auto& fields = *peer(window).custom_fields_section;
     QCOMPARE(fields.custom_fields()[0].input->text(), QStringLiteral("ACME"));
     QCOMPARE(ELEMENT_DEFS().find("custom_1")->label, std::string("Studio"));
     QCOMPARE(fields.iterator_fields()[0].format->currentText(), QStringLiteral("A"));
     QCOMPARE(fields.iterator_fields()[0].start->text(), QStringLiteral("x"));
     QVERIFY(!fields.iterator_fields()[0].per_track->isChecked());
-    QCOMPARE(window.naming_convention->inactive_bar()->chip_ids(), std::vector<std::string>{"fps"});
+    QCOMPARE(peer(window).naming_convention->inactive_bar()->chip_ids(), std::vector<std::string>{"fps"});
 }
 
 void FieldsPresetsTest::load_keeps_built_in_inputs_and_marks_the_preview_stale() {
@@ -511,23 +512,23 @@ void FieldsPresetsTest::load_keeps_built_in_inputs_and_marks_the_preview_stale()
         R"js({"Bare": {"active": ["track"], "inactive": ["date"], "custom": {}, "iterators": {}}})js");
     MainWindow window;
     button_named(&window, "+  Iterator")->click();
-    window.project_name->setText("Keep Me");
-    window.fps_combo->setCurrentText("25fps");
+    peer(window).project_name->setText("Keep Me");
+    peer(window).fps_combo->setCurrentText("25fps");
     const QString session = files_->filePath("session.txt");
     write_bytes(session, two_track_session());
-    window.preview_panel->preview_from_export(session.toStdString());
-    QVERIFY(!window.preview_panel->warning_label->isVisibleTo(window.preview_panel));
+    peer(window).preview_panel->preview_from_export(session.toStdString());
+    QVERIFY(!peer(window).preview_panel->warning_label->isVisibleTo(peer(window).preview_panel));
 
     select_preset(window, "Bare");
     button_named(&window, "Load")->click();
-    QCOMPARE(window.project_name->text(), QStringLiteral("Keep Me"));
-    QCOMPARE(window.fps_combo->currentText(), QStringLiteral("25fps"));
-    QVERIFY(window.custom_fields_section->iterator_fields().empty());
+    QCOMPARE(peer(window).project_name->text(), QStringLiteral("Keep Me"));
+    QCOMPARE(peer(window).fps_combo->currentText(), QStringLiteral("25fps"));
+    QVERIFY(peer(window).custom_fields_section->iterator_fields().empty());
     QVERIFY(!ELEMENT_DEFS().contains("iter_1"));
-    QCOMPARE(window.naming_convention->active_bar()->chip_ids(), std::vector<std::string>{"track"});
-    QCOMPARE(window.naming_convention->inactive_bar()->chip_ids(), std::vector<std::string>{"date"});
-    QVERIFY(window.preview_panel->warning_label->isVisibleTo(window.preview_panel));
-    QCOMPARE(window.naming_convention->sample_label()->text(), QStringLiteral("Preview: TrackName"));
+    QCOMPARE(peer(window).naming_convention->active_bar()->chip_ids(), std::vector<std::string>{"track"});
+    QCOMPARE(peer(window).naming_convention->inactive_bar()->chip_ids(), std::vector<std::string>{"date"});
+    QVERIFY(peer(window).preview_panel->warning_label->isVisibleTo(peer(window).preview_panel));
+    QCOMPARE(peer(window).naming_convention->sample_label()->text(), QStringLiteral("Preview: TrackName"));
 }
 
 void FieldsPresetsTest::load_of_a_damaged_stored_preset_uses_what_it_can() {
@@ -542,17 +543,17 @@ void FieldsPresetsTest::load_of_a_damaged_stored_preset_uses_what_it_can() {
     select_preset(window, "Edited");
     button_named(&window, "Load")->click();
 
-    const auto& fields = *window.custom_fields_section;
+    const auto& fields = *peer(window).custom_fields_section;
     QCOMPARE(fields.custom_fields().size(), size_t(1));
     QCOMPARE(ELEMENT_DEFS().color("custom_1"), std::string(FALLBACK_ELEMENT_COLOR));
     QVERIFY(!fields.custom_fields()[0].input->styleSheet().contains("url"));
     QCOMPARE(ELEMENT_DEFS().find("date")->label, std::string("Date"));
     QCOMPARE(fields.iterator_fields()[0].format->currentText(), QStringLiteral("1"));
     QCOMPARE(fields.iterator_fields()[0].start->text(), QStringLiteral("1"));
-    QCOMPARE(window.naming_convention->active_bar()->chip_ids(),
+    QCOMPARE(peer(window).naming_convention->active_bar()->chip_ids(),
              (std::vector<std::string>{"custom_1", "track"}));
-    QVERIFY(window.naming_convention->inactive_bar()->chip_ids().empty());
-    QCOMPARE(window.field_row_count(), 2);
+    QVERIFY(peer(window).naming_convention->inactive_bar()->chip_ids().empty());
+    QCOMPARE(peer(window).field_row_count(), 2);
 }
 
 void FieldsPresetsTest::malformed_import_is_refused_data() {
@@ -593,7 +594,7 @@ void FieldsPresetsTest::malformed_import_is_refused() {
     QVERIFY2(box->text.contains(reason), qPrintable(box->text));
     QCOMPARE(read_bytes(presets_path()), before);
     QVERIFY(read_log_text().contains("[WARNING] Preset import failed: "));
-    QCOMPARE(window.preset_combo->count(), 2);
+    QCOMPARE(peer(window).preset_combo->count(), 2);
 }
 
 void FieldsPresetsTest::import_asks_per_existing_name() {
@@ -628,14 +629,14 @@ void FieldsPresetsTest::import_asks_per_existing_name() {
     const Json stored = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(stored["A"]["active"], Json::parse(R"js(["date"])js"));
     QCOMPARE(stored["B"]["active"], Json::parse(R"js(["fps"])js"));
-    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("C"));
+    QCOMPARE(peer(window).preset_combo->currentText(), QStringLiteral("C"));
 }
 
 void FieldsPresetsTest::broken_store_is_kept_before_save() {
     const QByteArray broken = "{\"Mine\": {\"active\": [\"da";  // cut short by a full disk
     store_presets(broken);
     MainWindow window;
-    QCOMPARE(window.preset_combo->count(), 1);
+    QCOMPARE(peer(window).preset_combo->count(), 1);
 
     answer_name("New");
     button_named(&window, "Save")->click();
@@ -659,14 +660,14 @@ void FieldsPresetsTest::failed_write_is_reported() {
     QTRY_VERIFY(box && !box->text.isEmpty());
     QCOMPARE(box->title, QStringLiteral("Save Preset"));
     QVERIFY2(box->text.startsWith("Could not save presets:\nCould not write "), qPrintable(box->text));
-    QCOMPARE(window.preset_combo->count(), 1);
+    QCOMPARE(peer(window).preset_combo->count(), 1);
     QVERIFY(QFileInfo(presets_path()).isDir());
 }
 
 void FieldsPresetsTest::delete_and_export_need_a_selection() {
     store_presets(R"js({"A": {"active": ["date"]}, "B": {"active": ["track"]}})js");
     MainWindow window;
-    QCOMPARE(window.preset_combo->count(), 3);
+    QCOMPARE(peer(window).preset_combo->count(), 3);
 
     auto box = answer_box(QMessageBox::Ok);
     button_named(&window, "Export")->click();
@@ -683,15 +684,15 @@ void FieldsPresetsTest::delete_and_export_need_a_selection() {
     QCOMPARE(declined->title, QStringLiteral("Delete Preset"));
     QCOMPARE(declined->text, QStringLiteral("Delete the preset “A”?"));
     QCOMPARE(Json::parse(read_bytes(presets_path()).toStdString()).size(), size_t(2));
-    QCOMPARE(window.preset_combo->currentText(), QStringLiteral("A"));
+    QCOMPARE(peer(window).preset_combo->currentText(), QStringLiteral("A"));
 
     answer_box(QMessageBox::Yes);
     button_named(&window, "Delete")->click();
     const Json stored = Json::parse(read_bytes(presets_path()).toStdString());
     QCOMPARE(stored.size(), size_t(1));
     QVERIFY(stored.contains("B"));
-    QCOMPARE(window.preset_combo->currentText(), PresetsRow::PLACEHOLDER);
-    QCOMPARE(window.preset_combo->count(), 2);
+    QCOMPARE(peer(window).preset_combo->currentText(), PresetsRow::PLACEHOLDER);
+    QCOMPARE(peer(window).preset_combo->count(), 2);
 }
 
 QTEST_MAIN(FieldsPresetsTest)

@@ -9,8 +9,9 @@
 #include <thread>
 
 #include "log_lines.h"
-#include "ptsl_client/media_resolution.h"
+#include "main_window_peer.h"
 #include "private_loopback.h"
+#include "ptsl_client/media_resolution.h"
 #include "ptsl_client/ptsl_client.h"
 #include "rename_test_support.h"
 #include "standin_harness.h"
@@ -59,18 +60,18 @@ void LinkSupervisionTest::restarted_pro_tools_is_registered_again_by_the_next_ac
     const std::string address = standin_->server().address();
     MainWindow window;
     window.show();
-    QVERIFY(window.pt_connected());
-    const std::shared_ptr<PTSLClient> connected = window.current_client();
+    QVERIFY(peer(window).pt_connected());
+    const std::shared_ptr<PTSLClient> connected = peer(window).current_client();
 
     // Pro Tools quits and is back before the next supervision step: it knows no registration.
     standin_->serve(session_file_, {}, address);
 
     test::BoxDriver boxes;
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
     QVERIFY(boxes.seen().empty());
-    QVERIFY(window.right_panel->isVisible());
-    QVERIFY(window.current_client() == connected);  // no reconnection: the same client registered again
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QVERIFY(peer(window).right_panel->isVisible());
+    QVERIFY(peer(window).current_client() == connected);  // no reconnection: the same client registered again
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     QVERIFY(!test::log_has("WARNING", "Waiting for Pro Tools..."));
     QCOMPARE(count_of(standin_->server().recent_requests(), kRegisterConnection), 1);
 }
@@ -81,10 +82,10 @@ void LinkSupervisionTest::persisting_not_registered_shows_the_message_without_js
     standin_->serve(session_file_, faults);
     MainWindow window;
     window.show();
-    QVERIFY(window.pt_connected());
+    QVERIFY(peer(window).pt_connected());
 
     test::BoxDriver boxes;
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     const test::BoxDriver::Seen& box = boxes.seen()[0];
     QCOMPARE(box.icon, QMessageBox::Critical);
@@ -94,7 +95,7 @@ void LinkSupervisionTest::persisting_not_registered_shows_the_message_without_js
     QVERIFY2(!box.text.contains('{') && !box.text.contains("command_error"), qPrintable(box.text));
     // The log line says the same; the link stays up (Pro Tools answered).
     QVERIFY(test::log_has("ERROR", "Preview generation failed: " + box.text));
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     // One fresh registration, then the command once more: connect, export, register, export.
     QCOMPARE(count_of(standin_->server().recent_requests(), kRegisterConnection), 2);
 }
@@ -105,9 +106,9 @@ void LinkSupervisionTest::long_call_on_a_serial_pro_tools_keeps_the_link() {
     standin::add_delay_option(faults, "CId_GetClipList=6000");
     standin_->serve(session_file_, faults);
     MainWindow window;
-    QVERIFY(window.pt_connected());
-    const std::shared_ptr<PTSLClient> connected = window.current_client();
-    const ProToolsLink link = window.pro_tools_link();
+    QVERIFY(peer(window).pt_connected());
+    const std::shared_ptr<PTSLClient> connected = peer(window).current_client();
+    const ProToolsLink link = peer(window).pro_tools_link();
 
     // The long call runs on a worker thread with the client the link gives, as the sort scan's
     // (joined on every way out of the test).
@@ -125,31 +126,31 @@ void LinkSupervisionTest::long_call_on_a_serial_pro_tools_keeps_the_link() {
     });
     // The enumeration has Pro Tools' turn once the stand-in has it (after the registration).
     QTRY_COMPARE(standin_->server().recent_requests().size(), std::size_t(2));
-    window.try_connect();  // a supervision step, as the timer's; the timer fires on its own too
-    QVERIFY(window.pt_connected());
+    peer(window).try_connect();  // a supervision step, as the timer's; the timer fires on its own too
+    QVERIFY(peer(window).pt_connected());
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 15000);
     worker.join();
     QVERIFY2(failure.empty(), failure.c_str());
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     QVERIFY(!test::log_has("WARNING", "Waiting for Pro Tools..."));
-    QVERIFY(window.current_client() == connected);
+    QVERIFY(peer(window).current_client() == connected);
     QCOMPARE(count_of(standin_->server().recent_requests(), kGetPTSLVersion), 0);
 
     // Once the action lets go, supervision checks the link again.
-    window.try_connect();
+    peer(window).try_connect();
     QCOMPARE(count_of(standin_->server().recent_requests(), kGetPTSLVersion), 1);
-    QVERIFY(window.pt_connected());
+    QVERIFY(peer(window).pt_connected());
 }
 
 void LinkSupervisionTest::held_client_is_not_closed_when_the_link_is_replaced() {
     standin_->serve(session_file_);
     MainWindow window;
-    const ProToolsLink link = window.pro_tools_link();
+    const ProToolsLink link = peer(window).pro_tools_link();
     const std::shared_ptr<PTSLClient> held = link.current_client();
     link.set_connected(false);  // an operation saw a failure; the next step connects afresh
-    window.try_connect();
-    QVERIFY(window.pt_connected());
-    QVERIFY(window.current_client() != held);
+    peer(window).try_connect();
+    QVERIFY(peer(window).pt_connected());
+    QVERIFY(peer(window).current_client() != held);
     // The action's client still answers: replacing the link did not cancel or close it.
     QVERIFY(held->send_command("CId_GetSessionName", Json::object(), 5.0)["session_name"] == "Rename Test");
 }

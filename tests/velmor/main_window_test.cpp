@@ -24,6 +24,7 @@
 #include "accessible_text.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
+#include "main_window_peer.h"
 #include "private_loopback.h"
 #include "ptsl_client/ptsl_client.h"
 #include "rename_test_support.h"
@@ -122,21 +123,21 @@ void MainWindowTest::frame_has_fixed_geometry_and_controls() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(window.minimumWidth(), 610);
-    QCOMPARE(window.left_column->width(), 590);
+    QCOMPARE(peer(window).left_column->width(), 590);
     QVERIFY(window.width() >= 610);
-    QVERIFY(!window.right_panel->isVisible());
-    QVERIFY(!window.divider->isVisible());
-    QVERIFY(!window._update_banner->isVisible());
-    QCOMPARE(window.preview_btn->text(), QString("Generate Preview"));
-    QCOMPARE(window.loudness_btn->text(), QString("Loudness Report..."));
-    QCOMPARE(window.sort_btn->text(), QString("Sort Files to Folders..."));
-    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
-    QVERIFY(!window.preview_panel->undo_btn->isEnabled());
+    QVERIFY(!peer(window).right_panel->isVisible());
+    QVERIFY(!peer(window).divider->isVisible());
+    QVERIFY(!peer(window)._update_banner->isVisible());
+    QCOMPARE(peer(window).preview_btn->text(), QString("Generate Preview"));
+    QCOMPARE(peer(window).loudness_btn->text(), QString("Loudness Report..."));
+    QCOMPARE(peer(window).sort_btn->text(), QString("Sort Files to Folders..."));
+    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
+    QVERIFY(!peer(window).preview_panel->undo_btn->isEnabled());
 
     // Nothing listens: the start-up text stays, logged once as a warning.
-    QVERIFY(!window.pt_connected());
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connecting to Pro Tools..."));
-    QCOMPARE(colour_of(window._pt_status_lbl), QString("#e8a030"));
+    QVERIFY(!peer(window).pt_connected());
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connecting to Pro Tools..."));
+    QCOMPARE(colour_of(peer(window)._pt_status_lbl), QString("#e8a030"));
     QCOMPARE(log_count("WARNING", "Connecting to Pro Tools..."), 1);
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 0);
 
@@ -156,37 +157,37 @@ void MainWindowTest::status_follows_the_service_with_one_log_line_per_change() {
     point_at(address);
 
     MainWindow window;
-    QVERIFY(window.pt_connected());
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
-    QCOMPARE(colour_of(window._pt_status_lbl), QString("#4caf50"));
+    QVERIFY(peer(window).pt_connected());
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(colour_of(peer(window)._pt_status_lbl), QString("#4caf50"));
     QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 1);
 
-    window.try_connect();  // liveness request answered: nothing changes
+    peer(window).try_connect();  // liveness request answered: nothing changes
     QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 1);
 
     server->stop();
-    window.try_connect();
-    QVERIFY(!window.pt_connected());
-    QCOMPARE(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
-    QCOMPARE(colour_of(window._pt_status_lbl), QString("#e8a030"));
+    peer(window).try_connect();
+    QVERIFY(!peer(window).pt_connected());
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
+    QCOMPARE(colour_of(peer(window)._pt_status_lbl), QString("#e8a030"));
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
 
-    window.try_connect();  // failed attempts while down are silent
-    QVERIFY(!window._ensure_pt_connection());
+    peer(window).try_connect();  // failed attempts while down are silent
+    QVERIFY(!peer(window)._ensure_pt_connection());
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
 
     // A server serves once: a new one on the same port plays Pro Tools opening again.
     server = std::make_unique<StandinServer>();
     server->start(session_path_.toStdString(), address);
-    QVERIFY(window._ensure_pt_connection());
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QVERIFY(peer(window)._ensure_pt_connection());
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     QCOMPARE(log_count("INFO", "Connected to Pro Tools"), 2);
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 1);
     QCOMPARE(log_count("WARNING", "Connecting to Pro Tools..."), 1);
 
     // The timer does the same on its own within one interval.
     server->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."), 6000);
+    QTRY_COMPARE_WITH_TIMEOUT(peer(window)._pt_status_lbl->text(), QString("Waiting for Pro Tools..."), 6000);
     QCOMPARE(log_count("WARNING", "Waiting for Pro Tools..."), 2);
 }
 
@@ -199,10 +200,10 @@ void MainWindowTest::supervision_steps_fail_at_once_while_nothing_listens() {
         if (step == 3) QTest::qWait(1100);  // past gRPC's first reconnect back-off
         QElapsedTimer clock;
         clock.start();
-        window.try_connect();
+        peer(window).try_connect();
         QVERIFY2(clock.elapsed() < 1000,
                  qPrintable(QString("step %1 took %2 ms").arg(step).arg(clock.elapsed())));
-        QVERIFY(!window.pt_connected());
+        QVERIFY(!peer(window).pt_connected());
     }
 }
 
@@ -212,13 +213,13 @@ void MainWindowTest::link_value_acts_on_the_window() {
     point_at(server->address());
 
     MainWindow window;
-    const ProToolsLink link = window.pro_tools_link();
-    QVERIFY(link.current_client() == window.current_client());
+    const ProToolsLink link = peer(window).pro_tools_link();
+    QVERIFY(link.current_client() == peer(window).current_client());
     QVERIFY(link.ensure_connected());
     link.set_connected(false);
-    QCOMPARE(window._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Waiting for Pro Tools..."));
     QVERIFY(link.ensure_connected());  // a fresh attempt, and the header follows
-    QCOMPARE(window._pt_status_lbl->text(), QString("Connected to Pro Tools"));
+    QCOMPARE(peer(window)._pt_status_lbl->text(), QString("Connected to Pro Tools"));
     server->stop();
 }
 
@@ -230,28 +231,28 @@ void MainWindowTest::losing_the_link_disables_apply_for_good() {
 
     MainWindow window;
     window.show();
-    QVERIFY(window.pt_connected());
-    window.divider->show();
-    window.right_panel->show();
-    window.set_apply_btn_state(true);
+    QVERIFY(peer(window).pt_connected());
+    peer(window).divider->show();
+    peer(window).right_panel->show();
+    peer(window).preview_panel->set_apply_btn_state(true);
 
     server->stop();
-    window.try_connect();
-    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
+    peer(window).try_connect();
+    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
 
     server = std::make_unique<StandinServer>();
     server->start(session_path_.toStdString(), address);
-    window.try_connect();
-    QVERIFY(window.pt_connected());
-    QVERIFY(!window.preview_panel->apply_btn->isEnabled());
+    peer(window).try_connect();
+    QVERIFY(peer(window).pt_connected());
+    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
 }
 
 void MainWindowTest::replaced_client_stays_alive_for_its_holder() {
     MainWindow window;  // nothing listens
-    const std::shared_ptr<PTSLClient> held = window.current_client();
+    const std::shared_ptr<PTSLClient> held = peer(window).current_client();
     QVERIFY(held);
-    window.try_connect();
-    const std::shared_ptr<PTSLClient> next = window.current_client();
+    peer(window).try_connect();
+    const std::shared_ptr<PTSLClient> next = peer(window).current_client();
     QVERIFY(next && next != held);
     // The worker's copy outlives the swap; its calls fail cleanly rather than crash.
     QVERIFY_THROWS_EXCEPTION(std::exception, held->send_command("CId_GetPTSLVersion"));
@@ -261,113 +262,116 @@ void MainWindowTest::rows_area_fits_the_window_height() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QTRY_VERIFY(window._base_window_h.has_value());
-    const int base = *window._base_window_h;
+    QTRY_VERIFY(peer(window)._base_window_h.has_value());
+    const int base = *peer(window)._base_window_h;
     const int screen_h = QGuiApplication::primaryScreen()->availableGeometry().height();
     QVERIFY(base >= std::min(PREFERRED_BASE_H, screen_h - SCREEN_MARGIN_H));
-    QVERIFY(!window.custom_fields_scroll->isVisible());
-    QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+    QVERIFY(!peer(window).custom_fields_scroll->isVisible());
+    QCOMPARE(peer(window).custom_fields_scroll->maximumHeight(), 0);
 
     auto add_rows = [&](int n) {
         for (int i = 0; i < n; ++i) {
-            auto* row = new QWidget(window._custom_fields_container);
+            auto* row = new QWidget(peer(window)._custom_fields_container);
             row->setFixedHeight(26);
-            window.custom_fields_layout->insertWidget(window.custom_fields_layout->count() - 1, row);
+            peer(window).custom_fields_layout->insertWidget(peer(window).custom_fields_layout->count() - 1,
+                                                            row);
         }
-        window._update_scroll_height();
+        peer(window)._update_scroll_height();
     };
 
     add_rows(2);
     const int two_rows_h = 2 * 26 + 4;
-    QTRY_COMPARE(window.custom_fields_scroll->maximumHeight(), two_rows_h);
-    QVERIFY(window.custom_fields_scroll->isVisible());
+    QTRY_COMPARE(peer(window).custom_fields_scroll->maximumHeight(), two_rows_h);
+    QVERIFY(peer(window).custom_fields_scroll->isVisible());
     QTRY_COMPARE(window.height(), std::min(base + two_rows_h, screen_h - SCREEN_MARGIN_H));
 
     add_rows(100);  // far beyond half the usable height: the area stops growing and scrolls
     const int half = (screen_h - SCREEN_MARGIN_H) / 2;
-    QTRY_COMPARE(window.custom_fields_scroll->maximumHeight(), half);
+    QTRY_COMPARE(peer(window).custom_fields_scroll->maximumHeight(), half);
     QTRY_VERIFY(window.height() <= screen_h - SCREEN_MARGIN_H);
 
-    while (window.custom_fields_layout->count() > 1) delete window.custom_fields_layout->takeAt(0)->widget();
-    window._update_scroll_height();
+    while (peer(window).custom_fields_layout->count() > 1)
+        delete peer(window).custom_fields_layout->takeAt(0)->widget();
+    peer(window)._update_scroll_height();
     QTRY_COMPARE(window.height(), base);
-    QVERIFY(!window.custom_fields_scroll->isVisible());
-    QCOMPARE(window.custom_fields_scroll->maximumHeight(), 0);
+    QVERIFY(!peer(window).custom_fields_scroll->isVisible());
+    QCOMPARE(peer(window).custom_fields_scroll->maximumHeight(), 0);
 }
 
 void MainWindowTest::update_banner_announces_and_dismisses() {
     MainWindow window;
     window.show();
-    QVERIFY(!window._update_banner->isVisible());
-    window._show_update_banner("1.0.1", "https://example.invalid/velmor.dmg");
-    QVERIFY(window._update_banner->isVisible());
-    QCOMPARE(window._update_lbl->text(), QString("Update available: v1.0.1"));
+    QVERIFY(!peer(window)._update_banner->isVisible());
+    peer(window)._show_update_banner("1.0.1", "https://example.invalid/velmor.dmg");
+    QVERIFY(peer(window)._update_banner->isVisible());
+    QCOMPARE(peer(window)._update_lbl->text(), QString("Update available: v1.0.1"));
     QCOMPARE(log_count("INFO", "Update available: v1.0.1"), 1);
     QPushButton* dismiss = nullptr;
-    for (auto* button : window._update_banner->findChildren<QPushButton*>())
+    for (auto* button : peer(window)._update_banner->findChildren<QPushButton*>())
         if (button->text() == QStringLiteral("✕")) dismiss = button;
     QVERIFY(dismiss);
     QCOMPARE(dismiss->size(), QSize(22, 22));
     dismiss->click();
-    QVERIFY(!window._update_banner->isVisible());
+    QVERIFY(!peer(window)._update_banner->isVisible());
 }
 
 void MainWindowTest::highlight_toggles_inputs_and_groups() {
     MainWindow window;
-    const QString format_normal = window.format_combo->styleSheet();
-    const QString date_group_normal = window.date_group->styleSheet();
-    const QString today_normal = window.use_today->styleSheet();
+    const QString format_normal = peer(window).format_combo->styleSheet();
+    const QString date_group_normal = peer(window).date_group->styleSheet();
+    const QString today_normal = peer(window).use_today->styleSheet();
     QVERIFY(!format_normal.contains("rgba"));
 
-    window.on_chip_clicked("format");
-    QVERIFY(window.format_combo->styleSheet().contains(element_rgba("format", 0.8)));
-    QCOMPARE(window.date_format_combo->styleSheet(),
-             MainWindow::_widget_style("date", 0, window.date_format_combo));
+    peer(window).on_chip_clicked("format");
+    QVERIFY(peer(window).format_combo->styleSheet().contains(element_rgba("format", 0.8)));
+    QCOMPARE(peer(window).date_format_combo->styleSheet(),
+             MainWindowPeer::_widget_style("date", 0, peer(window).date_format_combo));
 
-    window.on_chip_clicked("date");  // another element moves the highlight
-    QCOMPARE(window.format_combo->styleSheet(), format_normal);
-    QVERIFY(window.date_format_combo->styleSheet().contains(element_rgba("date", 0.8)));
-    QVERIFY(window.date_group->styleSheet().contains(element_rgba("date", 0.8)));
-    QCOMPARE(window.use_today->styleSheet(), today_normal);  // text colour only, both looks
+    peer(window).on_chip_clicked("date");  // another element moves the highlight
+    QCOMPARE(peer(window).format_combo->styleSheet(), format_normal);
+    QVERIFY(peer(window).date_format_combo->styleSheet().contains(element_rgba("date", 0.8)));
+    QVERIFY(peer(window).date_group->styleSheet().contains(element_rgba("date", 0.8)));
+    QCOMPARE(peer(window).use_today->styleSheet(), today_normal);  // text colour only, both looks
 
-    window.on_chip_clicked("ov_dub");  // the OV/DUB selector, and the Language group's colour
-    QVERIFY(window.lang_type_combo->styleSheet().contains(element_rgba("ov_dub", 0.8)));
-    QVERIFY(window.lang_group->styleSheet().contains(element_rgba("language", 0.8)));
-    QCOMPARE(window.date_group->styleSheet(), date_group_normal);
+    peer(window).on_chip_clicked("ov_dub");  // the OV/DUB selector, and the Language group's colour
+    QVERIFY(peer(window).lang_type_combo->styleSheet().contains(element_rgba("ov_dub", 0.8)));
+    QVERIFY(peer(window).lang_group->styleSheet().contains(element_rgba("language", 0.8)));
+    QCOMPARE(peer(window).date_group->styleSheet(), date_group_normal);
 
-    window.on_chip_clicked("ov_dub");  // the same chip again clears everything
-    QVERIFY(!window._highlighted_element);
-    for (const auto& [id, entries] : window._element_widgets)
+    peer(window).on_chip_clicked("ov_dub");  // the same chip again clears everything
+    QVERIFY(!peer(window)._highlighted_element);
+    for (const auto& [id, entries] : peer(window)._element_widgets)
         for (const auto& entry : entries) QCOMPARE(entry.widget->styleSheet(), entry.normal);
-    QVERIFY(!window.lang_group->styleSheet().contains(element_rgba("language", 0.8)));
+    QVERIFY(!peer(window).lang_group->styleSheet().contains(element_rgba("language", 0.8)));
 }
 
 void MainWindowTest::inputs_follow_the_active_chips() {
     MainWindow window;
-    QVERIFY(window.project_name->isEnabled());
-    QVERIFY(!window.date_btn->isEnabled());  // "Today" is checked
-    QVERIFY(test::shown_text(window.naming_convention->sample_label()).startsWith("Preview: "));
-    QVERIFY(!test::shown_text(window.naming_convention->sample_label()).startsWith("Preview: Preview:"));
+    QVERIFY(peer(window).project_name->isEnabled());
+    QVERIFY(!peer(window).date_btn->isEnabled());  // "Today" is checked
+    QVERIFY(test::shown_text(peer(window).naming_convention->sample_label()).startsWith("Preview: "));
+    QVERIFY(
+        !test::shown_text(peer(window).naming_convention->sample_label()).startsWith("Preview: Preview:"));
 
-    window.project_name->setText("Fjord");
-    QVERIFY(window.naming_convention->sample_label()->text().contains("Fjord"));
+    peer(window).project_name->setText("Fjord");
+    QVERIFY(peer(window).naming_convention->sample_label()->text().contains("Fjord"));
 
     // A convention without project and date: their inputs go grey, the rest stay; the date
     // format selector is never disabled.
     for (const char* id : {"project", "date"}) {
-        window.naming_convention->active_bar()->remove_chip(id);
-        window.naming_convention->inactive_bar()->add_chip(id);
+        peer(window).naming_convention->active_bar()->remove_chip(id);
+        peer(window).naming_convention->inactive_bar()->add_chip(id);
     }
-    emit window.naming_convention->changed();
-    QVERIFY(!window.project_name->isEnabled());
-    QVERIFY(!window.use_today->isEnabled());
-    QVERIFY(!window.date_btn->isEnabled());
-    QVERIFY(window.date_format_combo->isEnabled());
-    QVERIFY(window.export_version->isEnabled());
-    QVERIFY(!window.naming_convention->sample_label()->text().contains("Fjord"));
+    emit peer(window).naming_convention->changed();
+    QVERIFY(!peer(window).project_name->isEnabled());
+    QVERIFY(!peer(window).use_today->isEnabled());
+    QVERIFY(!peer(window).date_btn->isEnabled());
+    QVERIFY(peer(window).date_format_combo->isEnabled());
+    QVERIFY(peer(window).export_version->isEnabled());
+    QVERIFY(!peer(window).naming_convention->sample_label()->text().contains("Fjord"));
 
-    window.use_today->setChecked(false);  // still off: its element is inactive
-    QVERIFY(!window.date_btn->isEnabled());
+    peer(window).use_today->setChecked(false);  // still off: its element is inactive
+    QVERIFY(!peer(window).date_btn->isEnabled());
 }
 
 void MainWindowTest::clip_type_shows_its_rows_data() {
@@ -385,12 +389,12 @@ void MainWindowTest::clip_type_shows_its_rows() {
     QFETCH(bool, order);
     MainWindow window;
     window.show();
-    window.clip_type_combo->setCurrentText("S_Ep");  // start from all rows shown
-    window.clip_type_combo->setCurrentText(type);
-    QCOMPARE(window.season_input->isVisible(), season);
-    QCOMPARE(window.season_label->isVisible(), season);
-    QCOMPARE(window.reel_order_input->isVisible(), order);
-    QCOMPARE(window.reel_order_label->isVisible(), order);
+    peer(window).clip_type_combo->setCurrentText("S_Ep");  // start from all rows shown
+    peer(window).clip_type_combo->setCurrentText(type);
+    QCOMPARE(peer(window).season_input->isVisible(), season);
+    QCOMPARE(peer(window).season_label->isVisible(), season);
+    QCOMPARE(peer(window).reel_order_input->isVisible(), order);
+    QCOMPARE(peer(window).reel_order_label->isVisible(), order);
 }
 
 void MainWindowTest::date_button_follows_today_and_format_data() {
@@ -408,16 +412,16 @@ void MainWindowTest::date_button_follows_today_and_format() {
     QFETCH(QString, format);
     QFETCH(QString, shown);
     MainWindow window;
-    QCOMPARE(window.date_btn->text(), QDate::currentDate().toString("yyMMdd"));
-    window.use_today->setChecked(false);
-    QVERIFY(window.date_btn->isEnabled());
+    QCOMPARE(peer(window).date_btn->text(), QDate::currentDate().toString("yyMMdd"));
+    peer(window).use_today->setChecked(false);
+    QVERIFY(peer(window).date_btn->isEnabled());
     QDialog dialog;
-    window._on_date_selected(QDate(2026, 3, 4), &dialog);
-    window.date_format_combo->setCurrentText(format);
-    QCOMPARE(window.date_btn->text(), shown);
-    QVERIFY(window.naming_convention->sample_label()->text().contains(shown));
-    window.use_today->setChecked(true);
-    QVERIFY(!window.date_btn->isEnabled());
+    peer(window)._on_date_selected(QDate(2026, 3, 4), &dialog);
+    peer(window).date_format_combo->setCurrentText(format);
+    QCOMPARE(peer(window).date_btn->text(), shown);
+    QVERIFY(peer(window).naming_convention->sample_label()->text().contains(shown));
+    peer(window).use_today->setChecked(true);
+    QVERIFY(!peer(window).date_btn->isEnabled());
 }
 
 void MainWindowTest::sample_line_names_the_empty_input_data() {
@@ -452,8 +456,8 @@ void MainWindowTest::sample_line_names_the_empty_input() {
     QFETCH(QString, hint);
     QFETCH(QString, typed);
     MainWindow window;
-    window.clip_type_combo->setCurrentText(clip_type);
-    QLabel* sample = window.naming_convention->sample_label();
+    peer(window).clip_type_combo->setCurrentText(clip_type);
+    QLabel* sample = peer(window).naming_convention->sample_label();
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(sample);
     QVERIFY(iface);
     QVERIFY2(iface->text(QAccessible::Description).split('\n').contains(hint),
@@ -461,10 +465,10 @@ void MainWindowTest::sample_line_names_the_empty_input() {
     QCOMPARE(sample->toolTip(), iface->text(QAccessible::Description));
     const int hints_before = int(sample->toolTip().split('\n').size());
 
-    const QMap<QString, QLineEdit*> edits = {{"project_name", window.project_name},
-                                             {"export_version", window.export_version},
-                                             {"language_input", window.language_input},
-                                             {"season_input", window.season_input}};
+    const QMap<QString, QLineEdit*> edits = {{"project_name", peer(window).project_name},
+                                             {"export_version", peer(window).export_version},
+                                             {"language_input", peer(window).language_input},
+                                             {"season_input", peer(window).season_input}};
     QLineEdit* edit = edits.value(input);
     QVERIFY(edit);
     QTest::keyClicks(edit, typed);
@@ -492,23 +496,23 @@ void MainWindowTest::labels_read_out_as_shown_and_toggles_act_as_clicks() {
     MainWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QVERIFY(window.pt_connected());
-    QCOMPARE(test::accessible_name(window._pt_status_lbl), QString("Connected to Pro Tools"));
-    QVERIFY(test::accessible_name(window.naming_convention->sample_label()).startsWith("Preview: "));
+    QVERIFY(peer(window).pt_connected());
+    QCOMPARE(test::accessible_name(peer(window)._pt_status_lbl), QString("Connected to Pro Tools"));
+    QVERIFY(test::accessible_name(peer(window).naming_convention->sample_label()).startsWith("Preview: "));
     QVERIFY(test::text_label_count(&window) >= 20);
     QCOMPARE(test::labels_named_otherwise(&window), QStringList());
 
-    window.add_iterator_field();
-    window.preview_btn->click();
-    QVERIFY(window.right_panel->isVisible());
-    PreviewPanel* panel = window.preview_panel;
+    peer(window).add_iterator_field();
+    peer(window).preview_btn->click();
+    QVERIFY(peer(window).right_panel->isVisible());
+    PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(panel->dupe_original_warning_label->isVisible());
     QVERIFY(panel->dupe_original_warning_label->text().contains("Line & Take"));
     QCOMPARE(test::accessible_name(panel->dupe_original_warning_label),
              panel->dupe_original_warning_label->text());
     QCOMPARE(test::labels_named_otherwise(&window), QStringList());
 
-    window.project_name->setText("Fjord");  // the preview goes stale
+    peer(window).project_name->setText("Fjord");  // the preview goes stale
     QVERIFY(panel->warning_label->isVisible());
     QCOMPARE(test::accessible_name(panel->warning_label),
              QString("Settings changed — click Generate Preview to update"));
@@ -520,14 +524,14 @@ void MainWindowTest::labels_read_out_as_shown_and_toggles_act_as_clicks() {
     QVERIFY2(checkables.size() >= 4, "Today, Reset/Track and two skip toggles");
     QCOMPARE(test::toggles_unlike_clicks(&window, checkables), QStringList());
     // The Today box through assistive technology frees the date button, as a click does.
-    QVERIFY(test::toggle_by_accessibility(window.use_today));
-    QVERIFY(window.date_btn->isEnabled());
-    QVERIFY(test::toggle_by_accessibility(window.use_today));
-    QVERIFY(!window.date_btn->isEnabled());
+    QVERIFY(test::toggle_by_accessibility(peer(window).use_today));
+    QVERIFY(peer(window).date_btn->isEnabled());
+    QVERIFY(test::toggle_by_accessibility(peer(window).use_today));
+    QVERIFY(!peer(window).date_btn->isEnabled());
 
     server->stop();
-    window.try_connect();
-    QCOMPARE(test::accessible_name(window._pt_status_lbl), QString("Waiting for Pro Tools..."));
+    peer(window).try_connect();
+    QCOMPARE(test::accessible_name(peer(window)._pt_status_lbl), QString("Waiting for Pro Tools..."));
     QCOMPARE(test::labels_named_otherwise(&window), QStringList());
 }
 

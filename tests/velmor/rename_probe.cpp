@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "main_window_peer.h"
 #include "velmor/main_window.h"
 #include "velmor/naming/preview_panel.h"
 
@@ -14,13 +15,13 @@ int main(int argc, char** argv) {
     velmor::MainWindow window;
     window.show();
     QTimer::singleShot(0, &window, [&window, &app] {
-        window.preview_btn->click();
-        if (!window.preview_panel->apply_btn->isEnabled()) {
+        peer(window).preview_btn->click();
+        if (!peer(window).preview_panel->apply_btn->isEnabled()) {
             std::fprintf(stderr, "rename_probe: the preview did not enable Apply\n");
             app.exit(1);
             return;
         }
-        window.preview_panel->apply_btn->click();  // returns after the batch; killed before
+        peer(window).preview_panel->apply_btn->click();  // returns after the batch; killed before
         std::fprintf(stderr, "rename_probe: the batch ended before it was killed\n");
         app.exit(2);
     });

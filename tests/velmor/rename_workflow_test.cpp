@@ -22,6 +22,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "log_lines.h"
+#include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
 #include "temp_env.h"
@@ -759,42 +760,42 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     const auto original = test::clip_names(harness_->server());
 
     MainWindow window;
-    window.connect_timer->stop();  // its liveness requests would count as answers
+    peer(window).connect_timer->stop();  // its liveness requests would count as answers
     window.show();
-    QVERIFY(window.pt_connected());
-    QVERIFY(!window.divider->isVisible());
+    QVERIFY(peer(window).pt_connected());
+    QVERIFY(!peer(window).divider->isVisible());
 
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
-    PreviewPanel* panel = window.preview_panel;
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
+    PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(panel->isVisible());
-    QVERIFY(window.divider->isVisible());
+    QVERIFY(peer(window).divider->isVisible());
     QCOMPARE(old_names(*panel).size(), 6);
     QVERIFY(panel->apply_btn->isEnabled());
     QCOMPARE(harness_->server().recent_requests().size(), std::size_t(2));
 
     // A settings change marks the preview stale; the date format alone does not.
-    window.date_format_combo->setCurrentText("DDMMYY");
+    peer(window).date_format_combo->setCurrentText("DDMMYY");
     QVERIFY(!panel->warning_label->isVisible());
     QVERIFY(panel->apply_btn->isEnabled());
-    window.project_name->setText("Fjord");
+    peer(window).project_name->setText("Fjord");
     QVERIFY(panel->warning_label->isVisible());
     QVERIFY(!panel->apply_btn->isEnabled());
-    window.project_name->setText("");
+    peer(window).project_name->setText("");
     QVERIFY(!panel->apply_btn->isEnabled());
 
     // The highlight reaches the preview's names.
-    window.on_chip_clicked("track");
+    peer(window).on_chip_clicked("track");
     QVERIFY(name_of_row(*panel, 0)->display()->text().contains(element_rgba("track", 1)));
-    window.on_chip_clicked("track");
+    peer(window).on_chip_clicked("track");
 
     // A new preview clears the stale mark (its export is the third answer).
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
     QVERIFY(!panel->warning_label->isVisible());
     QVERIFY(panel->apply_btn->isEnabled());
 
     QString status_while_box;
     BoxDriver boxes;
-    boxes.on_box = [&](QMessageBox&) { status_while_box = window._pt_status_lbl->text(); };
+    boxes.on_box = [&](QMessageBox&) { status_while_box = peer(window)._pt_status_lbl->text(); };
     QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     QCOMPARE(boxes.seen()[0].title, QStringLiteral("Pro Tools Not Connected"));
@@ -842,8 +843,8 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     QCOMPARE(undo_entry_count(renamed), std::size_t(test::read_bytes(journal).count('\n') - 1));
 
     MainWindow window;
-    window.connect_timer->stop();
-    PreviewPanel* panel = window.preview_panel;
+    peer(window).connect_timer->stop();
+    PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(!QFile::exists(journal));
     QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
     // The recovered record knows its session, as Pro Tools reported it.
@@ -1001,11 +1002,11 @@ void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() 
     const QString first_session = harness_->session_file_path("Session.json");
 
     MainWindow window;
-    window.connect_timer->stop();
+    peer(window).connect_timer->stop();
     window.show();
-    QVERIFY(window.pt_connected());
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
-    PreviewPanel* panel = window.preview_panel;
+    QVERIFY(peer(window).pt_connected());
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
+    PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(panel->apply_btn->isEnabled());
     {
         BoxDriver boxes;

@@ -18,8 +18,10 @@
 #include <map>
 #include <memory>
 
+#include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "rename_test_support.h"
+#include "sort_dialog_peer.h"
 #include "velmor/app_look.h"
 #include "velmor/eula_dialog.h"
 #include "velmor/main_window.h"
@@ -89,7 +91,7 @@ Look look_of(QWidget* widget) {
 // The main window as it opens, over which the dialogs open; its keep-alive requests are stopped.
 std::unique_ptr<MainWindow> shown_main_window() {
     auto window = std::make_unique<MainWindow>();
-    window->connect_timer->stop();
+    peer(*window).connect_timer->stop();
     window->show();
     return window;
 }
@@ -210,11 +212,11 @@ void WindowFitTest::main_window_and_preview_after_apply() {
     serve(test::write_session(harness_->session_path(), tracks));
     auto owner = shown_main_window();
     MainWindow& window = *owner;
-    QVERIFY(window.pt_connected());
+    QVERIFY(peer(window).pt_connected());
     check_window(window, QStringLiteral("main_window"));
 
-    QTest::mouseClick(window.preview_btn, Qt::LeftButton);
-    PreviewPanel* panel = window.preview_panel;
+    QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
+    PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(panel->isVisible());
     QVERIFY(panel->apply_btn->isEnabled());
     BoxDriver boxes;
@@ -227,9 +229,9 @@ void WindowFitTest::main_window_and_preview_after_apply() {
 
 std::unique_ptr<SortToFoldersDialog> WindowFitTest::scanned_sort_dialog(MainWindow& window) {
     auto dialog = std::make_unique<SortToFoldersDialog>(
-        window.pro_tools_link(), [&window] { return window.naming_inputs(); }, &window);
+        peer(window).pro_tools_link(), [&window] { return peer(window).naming_inputs(); }, &window);
     dialog->show();
-    QTest::qWaitFor([&] { return !dialog->busy(); }, 20000);
+    QTest::qWaitFor([&] { return !peer(*dialog).busy(); }, 20000);
     return dialog;
 }
 
@@ -239,7 +241,7 @@ void WindowFitTest::sort_dialog_and_its_transfer_button() {
     auto owner = shown_main_window();
     MainWindow& window = *owner;
     auto dialog = scanned_sort_dialog(window);
-    QVERIFY(!dialog->busy());
+    QVERIFY(!peer(*dialog).busy());
     check_window(*dialog, QStringLiteral("sort_dialog"));
 }
 

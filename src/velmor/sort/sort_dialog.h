@@ -37,7 +37,6 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
-class QTreeWidgetItem;
 class QVBoxLayout;
 
 namespace velmor {
@@ -59,6 +58,10 @@ public:
     // shows before the constructor returns.
     SortToFoldersDialog(ProToolsLink link, InputsSource inputs, QWidget* parent = nullptr);
     ~SortToFoldersDialog() override;
+
+private:
+    // Tests reach the steps, state and widgets below through it (tests/support/sort_dialog_peer.h).
+    friend struct SortToFoldersDialogPeer;
 
     // Scan (GUI thread).
     void _start_session_scan();
@@ -87,8 +90,6 @@ public:
     void _refresh_preview();
     void _refresh_preview_impl();
     void _overlay_existing_dest();
-    std::vector<std::string> _collect_folder_subpaths() const;
-    QTreeWidgetItem* _find_folder_item(const QString& subpath) const;
     void _try_auto_assign_unassigned();
 
     // Transfer button and status line.
@@ -113,7 +114,7 @@ public:
     // True while a scan or a folder walk has not delivered its result yet.
     bool busy() const;
 
-    // State other parts and tests read.
+    // State.
     std::vector<std::string> _levels;
     QString _dest_root;
     QString _template_root;

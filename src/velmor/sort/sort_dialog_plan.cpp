@@ -508,23 +508,6 @@ void SortToFoldersDialog::_overlay_existing_dest() {
     _try_auto_assign_unassigned();
 }
 
-std::vector<std::string> SortToFoldersDialog::_collect_folder_subpaths() const {
-    std::vector<std::string> subpaths;
-    for_each_folder(_tree, [&](QTreeWidgetItem* item) {
-        std::string subpath = item->data(0, ROLE_DATA).toString().toStdString();
-        if (!subpath.empty()) subpaths.push_back(std::move(subpath));
-    });
-    return subpaths;
-}
-
-QTreeWidgetItem* SortToFoldersDialog::_find_folder_item(const QString& subpath) const {
-    QTreeWidgetItem* found = nullptr;
-    for_each_folder(_tree, [&](QTreeWidgetItem* item) {
-        if (!found && item->data(0, ROLE_DATA).toString() == subpath) found = item;
-    });
-    return found;
-}
-
 void SortToFoldersDialog::_try_auto_assign_unassigned() {
     if (_unassigned->file_count() == 0) return;
     std::vector<std::string> subpaths;
