@@ -164,7 +164,7 @@ void bench_apply(int clips, int rounds) {
     client->connect();
 
     velmor::ProToolsLink link;
-    link.current_client = [client] { return client; };
+    link.client = std::make_shared<velmor::CurrentClient>(client);
     link.ensure_connected = [] { return true; };
     link.set_connected = [](bool) {};
     velmor::PreviewPanel panel(

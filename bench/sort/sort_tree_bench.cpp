@@ -53,7 +53,7 @@ std::unique_ptr<SortToFoldersDialog> make_dialog(const ClipData& clip_data, cons
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) box->accept();
     });
     closer.start(5);
-    ProToolsLink link{[] { return std::shared_ptr<PTSLClient>(); }, [] { return false; }, [](bool) {}};
+    ProToolsLink link{nullptr, [] { return false; }, [](bool) {}};
     auto dialog = std::make_unique<SortToFoldersDialog>(link, [] {
         NamingInputs in;
         in.today = [] { return QDate(2026, 3, 1); };

@@ -32,6 +32,9 @@ private:
 
 class CurrentClient {
 public:
+    CurrentClient() = default;
+    explicit CurrentClient(std::shared_ptr<PTSLClient> client) : client_(std::move(client)) {}
+
     // The current client, not held: for supervision itself.
     std::shared_ptr<PTSLClient> get() const {
         std::lock_guard lock(mutex_);

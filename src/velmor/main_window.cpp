@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "velmor/sort/file_transfer.h"
 #include "velmor/sort/interrupted_transfer_notice.h"
+#include "velmor/sort/sort_feature.h"
 #include "velmor/update/update_checker.h"
 #include "velmor/widgets/button_look.h"
 #include "velmor/widgets/fit_to_screen.h"
@@ -84,6 +84,8 @@ MainWindow::MainWindow() {
     connect(preview_btn, &QPushButton::clicked, this, &MainWindow::generate_preview);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+    _sort = new SortFeature(
+        pro_tools_link(), [this] { return naming_inputs(); }, this);
 
     _wire_settings();
 
@@ -116,11 +118,6 @@ void MainWindow::_start_update_check() {
 void MainWindow::_stop_update_check() { _update_thread.stop(UPDATE_THREAD_STOP_WAIT_MS); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    // Files are being copied or moved: quitting now would leave the session closed in Pro Tools.
-    if (FileTransferWorker::running_count() > 0) {
-        event->ignore();
-        return;
-    }
     _stop_update_check();
     QMainWindow::closeEvent(event);
 }

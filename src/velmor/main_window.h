@@ -42,6 +42,7 @@ class AutoWidthComboBox;
 class NamingConventionBuilder;
 class PreviewPanel;
 class PTSLClient;
+class SortFeature;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -55,7 +56,7 @@ private:
 
     // The client the next Pro Tools call should use; a worker keeps its copy alive while the
     // timer installs a new one.
-    std::shared_ptr<PTSLClient> current_client() const { return client.get(); }
+    std::shared_ptr<PTSLClient> current_client() const { return client->get(); }
     bool pt_connected() const { return _pt_connected; }
 
     // One supervision step: a liveness request when connected, a fresh connection attempt
@@ -65,7 +66,8 @@ private:
     bool _ensure_pt_connection();
     // Records a new connection state and shows it; does nothing when the state is unchanged.
     void _apply_pt_status(bool connected);
-    // The link features hold instead of the window: the three operations above, bound to it.
+    // The link features hold instead of the window: the shared client holder and the two
+    // operations above.
     ProToolsLink pro_tools_link();
 
     // Writes `tooltip` (when not empty) to the log and shows it in the status line in
@@ -210,7 +212,9 @@ private:
     std::optional<int> _base_window_h;
 
 private:
-    CurrentClient client;
+    // Shared with every ProToolsLink, so a worker's read never reaches into the window.
+    std::shared_ptr<CurrentClient> client = std::make_shared<CurrentClient>();
+    SortFeature* _sort = nullptr;
     bool _pt_connected = false;
     QString _update_url;
     WorkerThread _update_thread;

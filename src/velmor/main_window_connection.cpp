@@ -23,10 +23,10 @@ void MainWindow::try_connect() {
         // A user action is using the link: its own calls tell whether Pro Tools still answers.
         // A liveness request beside them would wait behind them (Pro Tools answers in turn) and
         // miss its deadline, and the next step would then close the client under the action.
-        if (client.held()) return;
+        if (client->held()) return;
         // A lost link is only noted here; reconnecting waits for the next step.
         try {
-            client.get()->send_command("CId_GetPTSLVersion", Json::object(), LIVENESS_DEADLINE_S);
+            client->get()->send_command("CId_GetPTSLVersion", Json::object(), LIVENESS_DEADLINE_S);
         } catch (const std::exception&) {
             _apply_pt_status(false);
         }
@@ -35,7 +35,7 @@ void MainWindow::try_connect() {
 
     // The new client is current before it connects, so a worker never picks up the old one.
     auto fresh = std::make_shared<PTSLClient>();
-    const std::shared_ptr<PTSLClient> old = client.exchange(fresh);
+    const std::shared_ptr<PTSLClient> old = client->exchange(fresh);
     bool connected = false;
     try {
         fresh->connect(CONNECT_DEADLINE_S);
@@ -45,7 +45,7 @@ void MainWindow::try_connect() {
     _apply_pt_status(connected);
     // A held client is left to its action, which keeps it alive and lets it go when done (its
     // channel closes then); closing it now would cancel a call Pro Tools may be carrying out.
-    if (old && old != fresh && !client.held()) {
+    if (old && old != fresh && !client->held()) {
         try {
             old->disconnect();
         } catch (const std::exception&) {
@@ -54,7 +54,7 @@ void MainWindow::try_connect() {
 }
 
 ProToolsLink MainWindow::pro_tools_link() {
-    return {[this] { return client.get_held(); }, [this] { return _ensure_pt_connection(); },
+    return {client, [this] { return _ensure_pt_connection(); },
             [this](bool connected) { _apply_pt_status(connected); }};
 }
 

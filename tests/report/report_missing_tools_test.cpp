@@ -24,10 +24,7 @@ using velmor::test::log_has;
 
 // A link that must never be used: the checks come before any Pro Tools call.
 ProToolsLink unused_link(int& calls) {
-    return {[&calls] {
-                ++calls;
-                return std::shared_ptr<PTSLClient>();
-            },
+    return {nullptr,
             [&calls] {
                 ++calls;
                 return false;

@@ -167,7 +167,7 @@ void SortDialogTest::init() {
 void SortDialogTest::cleanup() {
     link_.reset();
     if (harness_) harness_->stop();
-    QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(WorkerThread::parked_count(), 0, 10000);
     work_dir_.reset();
     harness_.reset();
 }
@@ -622,8 +622,8 @@ void SortDialogTest::closing_during_a_slow_scan_drops_the_result() {
         QVERIFY(!dialog->isVisible());
         QVERIFY(peer(*dialog)._closed);
         if (destroy) dialog.reset();
-        QVERIFY(!SessionScanWorker::wait_for_running_scans(0));
-        QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+        QVERIFY(link_->client->held());  // the scan still holds the client it was handed
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->client->held(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(WorkerThread::parked_count(), 0, 5000);
         QTest::qWait(100);
         QCOMPARE(boxes.seen().size(), std::size_t(0));
@@ -918,7 +918,7 @@ void SortDialogTest::scan_finishing_during_drag_or_menu_waits_for_it() {
     };
     auto let_the_scan_end = [&](int asked_before) {
         QTRY_VERIFY_WITH_TIMEOUT(clip_lists() > asked_before, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!link_->client->held(), 10000);
         QTest::qWait(100);
     };
 

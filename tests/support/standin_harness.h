@@ -70,12 +70,12 @@ struct TestLink {
     explicit TestLink(std::string address) : address(std::move(address)) {}
 
     ProToolsLink link() {
-        return {[this] { return client; },
+        return {client,
                 [this] {
                     if (connected) return true;
-                    client = std::make_shared<PTSLClient>(address);
+                    client->exchange(std::make_shared<PTSLClient>(address));
                     try {
-                        client->connect(5.0);
+                        client->get()->connect(5.0);
                         connected = true;
                     } catch (const std::exception&) {
                     }
@@ -88,7 +88,8 @@ struct TestLink {
     }
 
     std::string address;
-    std::shared_ptr<PTSLClient> client = std::make_shared<PTSLClient>(address);
+    std::shared_ptr<CurrentClient> client =
+        std::make_shared<CurrentClient>(std::make_shared<PTSLClient>(address));
     bool connected = false;
     std::vector<bool> states;
 };

@@ -157,7 +157,7 @@ void WindowFitTest::init() { harness_ = std::make_unique<test::StandinHarness>()
 
 void WindowFitTest::cleanup() {
     harness_.reset();
-    QTRY_VERIFY_WITH_TIMEOUT(SessionScanWorker::wait_for_running_scans(0), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(WorkerThread::parked_count(), 0, 10000);
 }
 
 void WindowFitTest::serve(const QString& session) { harness_->serve(session); }

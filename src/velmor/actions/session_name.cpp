@@ -11,7 +11,7 @@ namespace velmor {
 
 std::string session_name(const ProToolsLink& link, double timeout_s) {
     try {
-        const std::shared_ptr<PTSLClient> client = link.current_client ? link.current_client() : nullptr;
+        const std::shared_ptr<PTSLClient> client = link.current_client();
         if (!client) return {};
         const Json answer = client->send_command("CId_GetSessionName", Json::object(), timeout_s);
         const auto it = answer.find("session_name");

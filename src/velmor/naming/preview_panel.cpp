@@ -164,7 +164,7 @@ void PreviewPanel::generate_preview() {
         const std::string& path = export_file.path();
 
         if (_link.ensure_connected) _link.ensure_connected();
-        const std::shared_ptr<PTSLClient> client = _link.current_client ? _link.current_client() : nullptr;
+        const std::shared_ptr<PTSLClient> client = _link.current_client();
         if (!client) throw Error("UNAVAILABLE: no connection to Pro Tools");
         export_track_edl(*client, path);
         preview_from_export(path);

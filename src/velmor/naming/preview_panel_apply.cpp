@@ -37,7 +37,7 @@ void PreviewPanel::_report_done(const DoneReport& report) {
 void PreviewPanel::apply_renaming() {
     rows();  // a hand edit still open counts
     if (_link.ensure_connected) _link.ensure_connected();
-    const SendCommand send = send_over(_link.current_client ? _link.current_client() : nullptr);
+    const SendCommand send = send_over(_link.current_client());
 
     auto result = std::make_shared<ApplyResult>();
     const std::string escaped = run_batch_with_progress(
@@ -89,7 +89,7 @@ void PreviewPanel::undo_renaming() {
                               QMessageBox::Yes | QMessageBox::Cancel) != QMessageBox::Yes)
         return;
     if (_link.ensure_connected) _link.ensure_connected();
-    const SendCommand send = send_over(_link.current_client ? _link.current_client() : nullptr);
+    const SendCommand send = send_over(_link.current_client());
 
     auto result = std::make_shared<UndoResult>();
     const std::string escaped = run_batch_with_progress(

@@ -12,14 +12,6 @@
 
 namespace velmor {
 
-namespace {
-
-std::shared_ptr<PTSLClient> client_of(const ProToolsLink& link) {
-    return link.current_client ? link.current_client() : nullptr;
-}
-
-}  // namespace
-
 ClipFileMap build_clip_file_map(const ClipData& clip_data, const SessionMedia& media) {
     ClipFileMap map;
     std::unordered_set<std::string> seen;
@@ -38,7 +30,7 @@ AnalysisClips resolve_clips_for_analysis(const ProToolsLink& link) {
         const PrivateExportFile export_file(SESSION_INFO_FILE_NAME, "report");
         // One attempt; a link that stays down shows up as the export's failure.
         if (link.ensure_connected) link.ensure_connected();
-        const std::shared_ptr<PTSLClient> client = client_of(link);
+        const std::shared_ptr<PTSLClient> client = link.current_client();
         if (!client) throw Error("UNAVAILABLE: no connection to Pro Tools");
         export_track_edl(*client, export_file.path());
         const ClipData clip_data = parse_edl(export_file.path());

@@ -291,7 +291,9 @@ void SortToFoldersDialog::done(int result) {
 void SortToFoldersDialog::_park_scan() {
     // A scan still in a Pro Tools call keeps running on its own thread and ends there; the
     // connection to this dialog goes with the dialog, so its result reaches nothing.
-    if (_scan_thread.running()) _scan_thread.stop(0);
+    if (!_scan_thread.running()) return;
+    QThread* thread = _scan_thread.thread();
+    if (!_scan_thread.stop(0)) emit scan_left_running(thread);
 }
 
 bool SortToFoldersDialog::busy() const {
@@ -329,7 +331,7 @@ void SortToFoldersDialog::_start_session_scan() {
         _on_scan_done({{}, {}, std::nullopt, std::string("EDL export failed: ") + e.what()});
         return;
     }
-    auto* worker = new SessionScanWorker(ClientAccess::make(_link.current_client), std::move(export_file));
+    auto* worker = new SessionScanWorker(_link.current_client(), std::move(export_file));
     connect(
         worker, &SessionScanWorker::finished, this,
         [this](const ScanResult& result) { _when_idle([this, result] { _on_scan_done(result); }); },

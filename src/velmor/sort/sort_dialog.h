@@ -157,6 +157,10 @@ private:
     QPushButton* _rescan_btn = nullptr;
     QPushButton* _move_btn = nullptr;
 
+signals:
+    // Closing left a scan in a Pro Tools call: it ends on `thread`, which then deletes itself.
+    void scan_left_running(QThread* thread);
+
 public slots:
     void done(int result) override;
 

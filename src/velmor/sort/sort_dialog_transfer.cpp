@@ -20,7 +20,7 @@ namespace {
 
 // Sends one Pro Tools command on the GUI thread, without a deadline; throws the error text.
 Json send(const ProToolsLink& link, std::string_view command, const Json& body = Json::object()) {
-    const std::shared_ptr<PTSLClient> client = link.current_client ? link.current_client() : nullptr;
+    const std::shared_ptr<PTSLClient> client = link.current_client();
     if (!client) throw Error("Pro Tools is not connected.");
     return client->send_command(command, body);
 }
