@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +14,8 @@
 #include <algorithm>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "velmor/actions/failure_box.h"
+#include "velmor/report/report_failures.h"
 #include "velmor/report/report_table_model.h"
 #include "velmor/widgets/button_look.h"
 #include "velmor/widgets/fit_to_screen.h"
@@ -193,9 +194,8 @@ void LoudnessReportDialog::_on_progress(int current, int total) {
 
 void LoudnessReportDialog::_on_worker_error(const QString& message) {
     if (_closing) return;
-    log(QStringLiteral("Loudness analysis failed: ") + message, "error");
     status_label->setText(QStringLiteral("Analysis failed."));
-    QMessageBox::critical(this, QStringLiteral("Analysis Error"), message);
+    report_action_failure(this, {}, message.toStdString(), analysis_failure_texts());
 }
 
 void LoudnessReportDialog::_on_finished(const QList<LoudnessResult>& results) {

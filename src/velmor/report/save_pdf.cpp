@@ -14,9 +14,11 @@
 
 #include "common/worker_thread.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/report/pdf_write_worker.h"
 #include "velmor/report/render/report_pdf.h"
+#include "velmor/report/report_failures.h"
 #include "velmor/report/report_settings_dialog.h"
 
 namespace velmor {
@@ -101,8 +103,7 @@ QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& resu
         return {};
     }
     if (!outcome.error.isEmpty()) {
-        log(QStringLiteral("PDF export failed: ") + outcome.error, "error");
-        QMessageBox::critical(parent, QStringLiteral("PDF Error"), outcome.error);
+        report_action_failure(parent, {}, outcome.error.toStdString(), pdf_failure_texts());
         return {};
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
