@@ -93,7 +93,7 @@ TEST(LoudnessWorker, MeasuresClipsInMapOrder) {
          48000LL * 3600},
         {"Short", "FX", {dir.path("Short.wav")}, 48000},
     };
-    SessionMeta meta{48000, 25.0, "01:00:00:00"};
+    SessionHeader meta{48000, 25.0, "01:00:00:00"};
     LoudnessWorker w(map, meta, {false, true, 2});
     Recorder rec;
     rec.attach(w);
@@ -331,7 +331,7 @@ TEST(LoudnessWorker, MaxMomentaryAndShortTerm) {
         write_audio(path, {cases[i].signal, cases[i].signal}, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
         map.push_back({cases[i].what, "T", {path}, 0});
     }
-    LoudnessWorker w(map, SessionMeta{48000, 25.0, "01:00:00:00"}, {false, false, 2});
+    LoudnessWorker w(map, SessionHeader{48000, 25.0, "01:00:00:00"}, {false, false, 2});
     Recorder rec;
     rec.attach(w);
     w.run();

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                 .arg(std::min<std::size_t>(std::size_t(jobs), clips.size())));
 
     // Deleted on its own thread once that thread has ended.
-    QPointer<velmor::LoudnessWorker> worker = new velmor::LoudnessWorker(clips, velmor::SessionMeta{}, opts);
+    QPointer<velmor::LoudnessWorker> worker = new velmor::LoudnessWorker(clips, std::nullopt, opts);
 
     int status = 0;
     QObject::connect(worker, &velmor::LoudnessWorker::progress, &app, [&](int current, int total) {

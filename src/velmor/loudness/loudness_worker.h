@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/session_header.h"
 #include "velmor/loudness/ffmpeg_measurement.h"
 #include "velmor/loudness/loudness_result.h"
 
@@ -32,14 +33,6 @@ struct ClipEntry {
 // Ordered by display name as the clips were resolved; names are unique.
 using ClipFileMap = std::vector<ClipEntry>;
 
-// The session header the start timecodes are computed from; absent values fall back to the first
-// file's sample rate, 24.0 fps and "00:00:00:00".
-struct SessionMeta {
-    std::optional<int> sample_rate;
-    std::optional<double> fps;  // NTSC rates as exact fractions, 23.976023976023978
-    std::optional<std::string> start_tc;
-};
-
 // The analysis options the worker reads.
 struct AnalysisOptions {
     bool run_di = true;
@@ -55,8 +48,10 @@ class LoudnessWorker : public QObject {
     Q_OBJECT
 
 public:
-    LoudnessWorker(ClipFileMap clip_file_map, SessionMeta session_meta, AnalysisOptions analysis_opts,
-                   QObject* parent = nullptr);
+    // The start timecodes are computed from `session_meta`; without one (or with a sample rate of
+    // 0 or less) from the first file's sample rate, 24.0 fps and "00:00:00:00".
+    LoudnessWorker(ClipFileMap clip_file_map, std::optional<SessionHeader> session_meta,
+                   AnalysisOptions analysis_opts, QObject* parent = nullptr);
     ~LoudnessWorker() override;
 
     // Callable from any thread while run() works: no new ffmpeg starts, running ones are killed
@@ -88,7 +83,7 @@ signals:
 
 private:
     ClipFileMap clip_file_map_;
-    SessionMeta session_meta_;
+    std::optional<SessionHeader> session_meta_;
     AnalysisOptions analysis_opts_;
 
     std::atomic<bool> _cancelled{false};

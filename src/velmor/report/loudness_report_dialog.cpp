@@ -24,15 +24,6 @@ namespace velmor {
 
 namespace {
 
-SessionMeta worker_meta(const std::optional<SessionHeader>& header) {
-    SessionMeta meta;
-    if (!header) return meta;
-    meta.sample_rate = int(header->sample_rate);
-    meta.fps = header->fps;
-    meta.start_tc = header->start_tc;
-    return meta;
-}
-
 const QString TABLE_STYLE = QStringLiteral(
     "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
     " gridline-color: #333; border: 1px solid #3a3a3a; font-size: 11px; }"
@@ -146,7 +137,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
 }
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map) {
-    _worker = new LoudnessWorker(std::move(clip_file_map), worker_meta(_session_meta),
+    _worker = new LoudnessWorker(std::move(clip_file_map), _session_meta,
                                  AnalysisOptions::from_json(_analysis_opts));
     _worker_connections = {
         connect(_worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress),
