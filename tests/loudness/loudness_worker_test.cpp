@@ -282,6 +282,30 @@ TEST(LoudnessWorker, AnalysisOptionsFromJson) {
     }
 }
 
+// The report's keys of the same record: the standards list keeps only its texts (an empty list is
+// a list, not "absent"), the project name only a text.
+TEST(LoudnessWorker, AnalysisOptionsStandardsAndProjectName) {
+    using Keys = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* json;
+        Keys standards;
+        std::string project;
+    };
+    const Case cases[] = {
+        {"{}", std::nullopt, ""},
+        {R"({"enabled_standards": ["EBU R128", 7, "YouTube"], "project_name": "Harbour"})",
+         Keys{{"EBU R128", "YouTube"}}, "Harbour"},
+        {R"({"enabled_standards": [], "project_name": 12})", Keys{std::vector<std::string>{}}, ""},
+        {R"({"enabled_standards": "EBU R128"})", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const AnalysisOptions o = AnalysisOptions::from_json(nlohmann::ordered_json::parse(c.json));
+        EXPECT_EQ(o.enabled_standards, c.standards);
+        EXPECT_EQ(o.project_name, c.project);
+    }
+}
+
 }  // namespace
 }  // namespace velmor
 

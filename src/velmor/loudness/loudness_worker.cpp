@@ -42,16 +42,6 @@ std::vector<std::size_t> measuring_order(const ClipFileMap& clips) {
 
 }  // namespace
 
-AnalysisOptions AnalysisOptions::from_json(const nlohmann::ordered_json& opts) {
-    AnalysisOptions o;
-    if (!opts.is_object()) return o;
-    if (auto it = opts.find("run_di"); it != opts.end() && it->is_boolean()) o.run_di = it->get<bool>();
-    if (auto it = opts.find("run_leqm"); it != opts.end() && it->is_boolean()) o.run_leqm = it->get<bool>();
-    if (auto it = opts.find("max_workers"); it != opts.end() && it->is_number_integer())
-        o.max_workers = int(std::clamp<std::int64_t>(it->get<std::int64_t>(), 1, 64));
-    return o;
-}
-
 LoudnessWorker::LoudnessWorker(ClipFileMap clip_file_map, std::optional<SessionHeader> session_meta,
                                AnalysisOptions analysis_opts, QObject* parent)
     : QObject(parent),

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/session_header.h"
+#include "velmor/loudness/analysis_opts.h"
 #include "velmor/loudness/ffmpeg_measurement.h"
 #include "velmor/loudness/loudness_result.h"
 
@@ -32,17 +33,6 @@ struct ClipEntry {
 
 // Ordered by display name as the clips were resolved; names are unique.
 using ClipFileMap = std::vector<ClipEntry>;
-
-// The analysis options the worker reads.
-struct AnalysisOptions {
-    bool run_di = true;
-    bool run_leqm = true;
-    int max_workers = 4;  // measuring threads, 1 or more
-
-    // run_di, run_leqm and max_workers from an analysis options object; missing or mistyped keys
-    // keep their defaults, other keys are ignored.
-    static AnalysisOptions from_json(const nlohmann::ordered_json& opts);
-};
 
 class LoudnessWorker : public QObject {
     Q_OBJECT

@@ -39,8 +39,7 @@ LoudnessReportDialog::LoudnessReportDialog(ClipFileMap clip_file_map, QString se
     : QDialog(parent),
       _session_name(std::move(session_name)),
       _session_meta(std::move(session_meta)),
-      _analysis_opts(analysis_opts && analysis_opts->is_object() ? std::move(*analysis_opts)
-                                                                 : Json::object()),
+      _analysis_opts(analysis_opts ? AnalysisOptions::from_json(*analysis_opts) : AnalysisOptions{}),
       _standards(verdict_standards(_analysis_opts)),
       _columns(active_columns(_analysis_opts, _standards)) {
     _build_ui(int(clip_file_map.size()));
@@ -137,8 +136,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
 }
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map) {
-    _worker = new LoudnessWorker(std::move(clip_file_map), _session_meta,
-                                 AnalysisOptions::from_json(_analysis_opts));
+    _worker = new LoudnessWorker(std::move(clip_file_map), _session_meta, _analysis_opts);
     _worker_connections = {
         connect(_worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress),
         connect(_worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished),

@@ -80,7 +80,7 @@ void show_saved_box(QWidget* parent, const QString& path) {
 QString with_pdf_suffix(const QString& path) { return with_suffix(path, QStringLiteral(".pdf")); }
 
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,
-                        const QString& session_name, const Json& analysis_opts,
+                        const QString& session_name, const AnalysisOptions& analysis_opts,
                         const std::function<QDate()>& today) {
     ReportOptions opts;
     {
