@@ -88,5 +88,44 @@ TEST(ActionFailure, ActionsWithoutAConnectionClassShowTheText) {
     EXPECT_EQ(report.message, QStringLiteral("UNAVAILABLE: disk gone"));
 }
 
+// A dialog's own step: the box frames the error with the step's lines and may be a warning; the
+// Pro Tools texts stay unframed, and the kind of box and whether the line is printed carry over.
+TEST(ActionFailure, StepTextsFrameOnlyTheErrorItself) {
+    FailureTexts texts;
+    texts.action = QStringLiteral("Session reopen after file move failed");
+    texts.error_title = QStringLiteral("Session Reopen Failed");
+    texts.message_before = QStringLiteral("Could not reopen:\n");
+    texts.message_after = QStringLiteral("\n\nOpen it manually:\n/s/a.ptx");
+    texts.box = FailureBox::Warning;
+    texts.print = false;
+    struct Case {
+        const char* what;
+        std::string error;
+        QString title;
+        QString log_line;
+        QString message;
+    };
+    const Case cases[] = {
+        {"plain error", "disk gone", "Session Reopen Failed",
+         "Session reopen after file move failed: disk gone",
+         "Could not reopen:\ndisk gone\n\nOpen it manually:\n/s/a.ptx"},
+        {"an error document: its message framed",
+         R"(PTSL Error: {"errors":[{"command_error_message":"Session locked","is_warning":false}]})",
+         "Session Reopen Failed", "Session reopen after file move failed: PTSL Error: Session locked",
+         "Could not reopen:\nPTSL Error: Session locked\n\nOpen it manually:\n/s/a.ptx"},
+        {"Pro Tools gone: its own text, unframed", "Connection refused", PRO_TOOLS_NOT_CONNECTED_TITLE,
+         "Session reopen after file move failed: Pro Tools not connected.", PRO_TOOLS_NOT_CONNECTED_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FailureReport report = classify_action_failure(c.error, texts);
+        EXPECT_EQ(report.title, c.title);
+        EXPECT_EQ(report.log_line, c.log_line);
+        EXPECT_EQ(report.message, c.message);
+        EXPECT_EQ(report.box, FailureBox::Warning);
+        EXPECT_FALSE(report.print);
+    }
+}
+
 }  // namespace
 }  // namespace velmor

@@ -93,7 +93,7 @@ TEST(LoudnessWorker, MeasuresClipsInMapOrder) {
          48000LL * 3600},
         {"Short", "FX", {dir.path("Short.wav")}, 48000},
     };
-    SessionMeta meta{48000, 25.0, "01:00:00:00"};
+    SessionHeader meta{48000, 25.0, "01:00:00:00"};
     LoudnessWorker w(map, meta, {false, true, 2});
     Recorder rec;
     rec.attach(w);
@@ -282,6 +282,30 @@ TEST(LoudnessWorker, AnalysisOptionsFromJson) {
     }
 }
 
+// The report's keys of the same record: the standards list keeps only its texts (an empty list is
+// a list, not "absent"), the project name only a text.
+TEST(LoudnessWorker, AnalysisOptionsStandardsAndProjectName) {
+    using Keys = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* json;
+        Keys standards;
+        std::string project;
+    };
+    const Case cases[] = {
+        {"{}", std::nullopt, ""},
+        {R"({"enabled_standards": ["EBU R128", 7, "YouTube"], "project_name": "Harbour"})",
+         Keys{{"EBU R128", "YouTube"}}, "Harbour"},
+        {R"({"enabled_standards": [], "project_name": 12})", Keys{std::vector<std::string>{}}, ""},
+        {R"({"enabled_standards": "EBU R128"})", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.json);
+        const AnalysisOptions o = AnalysisOptions::from_json(nlohmann::ordered_json::parse(c.json));
+        EXPECT_EQ(o.enabled_standards, c.standards);
+        EXPECT_EQ(o.project_name, c.project);
+    }
+}
+
 }  // namespace
 }  // namespace velmor
 
@@ -331,7 +355,7 @@ TEST(LoudnessWorker, MaxMomentaryAndShortTerm) {
         write_audio(path, {cases[i].signal, cases[i].signal}, kRate, SF_FORMAT_WAV | SF_FORMAT_PCM_24);
         map.push_back({cases[i].what, "T", {path}, 0});
     }
-    LoudnessWorker w(map, SessionMeta{48000, 25.0, "01:00:00:00"}, {false, false, 2});
+    LoudnessWorker w(map, SessionHeader{48000, 25.0, "01:00:00:00"}, {false, false, 2});
     Recorder rec;
     rec.attach(w);
     w.run();

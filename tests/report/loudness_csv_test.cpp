@@ -49,7 +49,7 @@ LoudnessResult measured(const std::string& name, const std::string& track) {
 std::vector<DeliveryStandard> standards(std::initializer_list<const char*> keys) {
     Json list = Json::array();
     for (const char* key : keys) list.push_back(key);
-    return verdict_standards(Json{{"enabled_standards", list}});
+    return verdict_standards(AnalysisOptions::from_json(Json{{"enabled_standards", list}}));
 }
 
 std::vector<std::string> lines(const std::string& csv) {

@@ -159,7 +159,8 @@ TEST(AnalysisOptions, UnreadableFileIsKeptBeforeItIsReplaced) {
 // The fixed columns follow the measurements run; one verdict column per standard judged follows
 // them, headed by its short code, in display order whatever order the options list them in.
 TEST(ReportTable, ActiveColumnsFollowTheMeasurementsAndTheStandards) {
-    const auto headers = [](const Json& opts) {
+    const auto headers = [](const Json& json) {
+        const AnalysisOptions opts = AnalysisOptions::from_json(json);
         std::vector<std::string> names;
         const std::vector<DeliveryStandard> standards = verdict_standards(opts);
         for (const ColumnDef& def : active_columns(opts, standards)) {
@@ -203,7 +204,7 @@ TEST(ReportTable, ActiveColumnsFollowTheMeasurementsAndTheStandards) {
                           DeliveryStandard{"loud spot", "", "", spec, true}});
     opts["enabled_standards"] = {"loud spot", "Promo", "EBU R128"};
     EXPECT_EQ(headers(opts), with(neither, {"EBU", "PRM", "LOUD"}));
-    EXPECT_EQ(verdict_standards(opts).back().label, "loud spot");
+    EXPECT_EQ(verdict_standards(AnalysisOptions::from_json(opts)).back().label, "loud spot");
     set_custom_standards({});
 }
 
@@ -387,21 +388,21 @@ TEST(ReportTable, VerdictCellsTextColourAndTooltip) {
     }
     EXPECT_EQ(verdict_tooltip(Verdict{VerdictOutcome::Pass, "", std::nullopt, std::nullopt}), QString());
 
-    const DeliveryStandard standard = verdict_standards(Json::object()).front();
+    const DeliveryStandard standard = verdict_standards(AnalysisOptions{}).front();
     EXPECT_EQ(verdict_header_tooltip(standard),
               "EBU R128: −24.0 to −22.0 LUFS, TP ≤ −1.0 dBTP, LRA ≤ 20.0 LU");
 }
 
 // The line under the table names exactly the limits cell_judgement colours by, for the columns shown.
 TEST(ReportTable, ColourLimitsLineNamesTheFixedLimits) {
-    const Json all = make_analysis_opts(ALL, 1);
+    const AnalysisOptions all = AnalysisOptions::from_json(make_analysis_opts(ALL, 1));
     EXPECT_EQ(
         colour_limits_text(active_columns(all, verdict_standards(all))),
         "Green and red show fixed limits, whatever the standards ticked: LUFS I −24.0 to −22.0 LUFS (EBU "
         "R128)"
         " · DG LUFS −29.0 to −25.0 LUFS (Netflix, Amazon) · dBTP ≤ −1.0 · Leq(m) ≤ 85.0 dB (Cinema Trailer)"
         " · Clips red above 0. Each standard's verdict is in its own column.");
-    const Json ebu = make_analysis_opts({"EBU R128"}, 1);
+    const AnalysisOptions ebu = AnalysisOptions::from_json(make_analysis_opts({"EBU R128"}, 1));
     EXPECT_EQ(colour_limits_text(active_columns(ebu, {})),
               "Green and red show fixed limits, whatever the standards ticked: LUFS I −24.0 to −22.0 LUFS "
               "(EBU R128)"

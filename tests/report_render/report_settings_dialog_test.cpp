@@ -236,9 +236,9 @@ private slots:
         QTemporaryDir dir;
         OpenedUrls opened;
         const std::vector<LoudnessResult> results = {test::measured_clip("Dialog_A", 20)};
-        const Json analysis =
+        const AnalysisOptions analysis = AnalysisOptions::from_json(
             Json::parse(R"({"enabled_standards": ["EBU R128"], "run_di": false, "run_leqm": false,
-                                              "max_workers": 2})");
+                                              "max_workers": 2})"));
         ModalDriver driver({settings_step([](ReportSettingsDialog* d) { d->name_edit->setText(" Jane "); }),
                             file_step(dir.filePath("report"), QStringLiteral("Save Loudness Report")),
                             saved_box_step("report.pdf")});
@@ -286,7 +286,8 @@ private slots:
         if (answer) steps.push_back(box_step(QMessageBox::StandardButton(answer), &box_title, &box_text));
         if (!want.isEmpty()) steps.push_back(saved_box_step(want));
         ModalDriver driver(std::move(steps));
-        const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", Json::object());
+        const QString written =
+            save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", AnalysisOptions{});
         QVERIFY(driver.done());
         QCOMPARE(written, want.isEmpty() ? QString() : dir.filePath(want));
         if (answer) {
@@ -308,7 +309,7 @@ private slots:
         std::deque<ModalDriver::Step> steps = {settings_step({}, !cancel_settings)};
         if (!cancel_settings) steps.push_back(file_step({}));
         ModalDriver driver(std::move(steps));
-        QVERIFY(save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", Json::object()).isEmpty());
+        QVERIFY(save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", AnalysisOptions{}).isEmpty());
         QVERIFY(driver.done());
         QCOMPARE(QFile::exists(support.file("report_settings.json")), !cancel_settings);
         QVERIFY(opened.urls.isEmpty());
@@ -353,7 +354,7 @@ private slots:
         QString title, text;
         ModalDriver driver({settings_step({}), file_step(dir.filePath("report.pdf")),
                             box_step(QMessageBox::Ok, &title, &text)});
-        QVERIFY(save_pdf_report(nullptr, results, "S", Json::object()).isEmpty());
+        QVERIFY(save_pdf_report(nullptr, results, "S", AnalysisOptions{}).isEmpty());
         QVERIFY(driver.done());
         QCOMPARE(title, QStringLiteral("PDF Error"));
         QVERIFY(!text.isEmpty());

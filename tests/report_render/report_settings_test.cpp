@@ -149,17 +149,19 @@ TEST(ReportSettings, SaveFailureIsReported) {
 
 TEST(ReportSettings, AnalysisKeysAreCopiedWhenPresent) {
     ReportOptions opts;
-    take_analysis_keys(opts, Json::parse(R"({"max_workers": 2})"));
+    take_analysis_keys(opts, AnalysisOptions::from_json(Json::parse(R"({"max_workers": 2})")));
     EXPECT_EQ(opts, ReportOptions{});
-    take_analysis_keys(opts, Json::parse(R"({"enabled_standards": ["EBU R128", "Cinema Trailer"],
-                                             "known_standards": [], "run_di": false, "run_leqm": true,
-                                             "project_name": "Harbour Lights"})"));
+    take_analysis_keys(opts, AnalysisOptions::from_json(Json::parse(
+                                 R"({"enabled_standards": ["EBU R128", "Cinema Trailer"],
+                                     "known_standards": [], "run_di": false, "run_leqm": true,
+                                     "project_name": "Harbour Lights"})")));
     EXPECT_EQ(opts.enabled_standards, (std::vector<std::string>{"EBU R128", "Cinema Trailer"}));
     EXPECT_FALSE(opts.run_di);
     EXPECT_TRUE(opts.run_leqm);
     EXPECT_EQ(opts.project_name, "Harbour Lights");
     // A project name is capped like the letterhead texts.
-    take_analysis_keys(opts, Json{{REPORT_PROJECT_NAME_KEY, std::string(REPORT_TEXT_MAX_CHARS + 5, 'x')}});
+    take_analysis_keys(opts, AnalysisOptions::from_json(Json{
+                                 {REPORT_PROJECT_NAME_KEY, std::string(REPORT_TEXT_MAX_CHARS + 5, 'x')}}));
     EXPECT_EQ(opts.project_name, std::string(REPORT_TEXT_MAX_CHARS, 'x'));
 }
 

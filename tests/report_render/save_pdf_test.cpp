@@ -101,7 +101,7 @@ private slots:
                             },
                             saved_box_step("Ep 1-2 'Pilot' Loudness Report 2026-03-04.pdf")});
         const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "Ep 1/2 \"Pilot\"",
-                                                Json::object(), [] { return QDate(2026, 3, 4); });
+                                                AnalysisOptions{}, [] { return QDate(2026, 3, 4); });
         QVERIFY(driver.done());
         QCOMPARE(proposed, QStringLiteral("Ep 1-2 'Pilot' Loudness Report 2026-03-04.pdf"));
         QCOMPARE(written, dir.filePath(proposed));
@@ -120,7 +120,8 @@ private slots:
         QVERIFY(QDir().mkpath(folder));
         ModalDriver driver({settings_step({}), file_step(folder + "/reel 1"),
                             saved_box_step("reel 1.pdf", /*reveal=*/true)});
-        const QString written = save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", Json::object());
+        const QString written =
+            save_pdf_report(nullptr, {test::measured_clip("A", 10)}, "S", AnalysisOptions{});
         QVERIFY(driver.done());
         QCOMPARE(written, folder + "/reel 1.pdf");
         QTRY_VERIFY_WITH_TIMEOUT(reveal.asked(), 10000);
@@ -189,7 +190,7 @@ private slots:
             maximum = progress->maximum();
             QCOMPARE(progress->windowModality(), Qt::WindowModal);
         };
-        QVERIFY(!save_pdf_report(nullptr, results, "S", Json::object()).isEmpty());
+        QVERIFY(!save_pdf_report(nullptr, results, "S", AnalysisOptions{}).isEmpty());
         QVERIFY(driver.done());
         QCOMPARE(driver.progress_labels, QStringList{QStringLiteral("Writing the PDF report…")});
         QCOMPARE(maximum, 60);
@@ -212,7 +213,7 @@ private slots:
             QVERIFY(cancel);
             cancel->click();
         };
-        QVERIFY(save_pdf_report(nullptr, results, "S", Json::object()).isEmpty());
+        QVERIFY(save_pdf_report(nullptr, results, "S", AnalysisOptions{}).isEmpty());
         QVERIFY(driver.done());
         QCOMPARE(driver.progress_labels.size(), 1);
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).isEmpty());

@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
                 .arg(std::min<std::size_t>(std::size_t(jobs), clips.size())));
 
     // Deleted on its own thread once that thread has ended.
-    QPointer<velmor::LoudnessWorker> worker = new velmor::LoudnessWorker(clips, velmor::SessionMeta{}, opts);
+    QPointer<velmor::LoudnessWorker> worker = new velmor::LoudnessWorker(clips, std::nullopt, opts);
 
     int status = 0;
     QObject::connect(worker, &velmor::LoudnessWorker::progress, &app, [&](int current, int total) {
@@ -280,7 +280,8 @@ int main(int argc, char** argv) {
             }
             if (status != 130 && !csv_path.isEmpty()) {
                 // The standards in their display order, as the report dialog's table and CSV list them.
-                const velmor::Json chosen = {{"enabled_standards", standards}};
+                velmor::AnalysisOptions chosen;
+                chosen.enabled_standards = standards;
                 try {
                     velmor::write_loudness_csv(csv_path, results, velmor::verdict_standards(chosen));
                     if (!quiet) say(QStringLiteral("CSV written to ") + csv_path);

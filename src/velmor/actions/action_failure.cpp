@@ -25,6 +25,8 @@ bool connection_lost(std::string_view error_text, ConnectionTest test) {
 
 FailureReport classify_action_failure(std::string_view error_text, const FailureTexts& texts) {
     FailureReport report;
+    report.box = texts.box;
+    report.print = texts.print;
     if (connection_lost(error_text, texts.connection_test)) {
         report.connection_lost = true;
         report.log_line = texts.action + QStringLiteral(": Pro Tools not connected.");
@@ -48,7 +50,7 @@ FailureReport classify_action_failure(std::string_view error_text, const Failure
     const QString error = QString::fromStdString(readable_error_text(error_text));
     report.log_line = texts.action + QStringLiteral(": ") + error;
     report.title = texts.error_title;
-    report.message = error;
+    report.message = texts.message_before + error + texts.message_after;
     return report;
 }
 

@@ -42,17 +42,7 @@ std::vector<std::size_t> measuring_order(const ClipFileMap& clips) {
 
 }  // namespace
 
-AnalysisOptions AnalysisOptions::from_json(const nlohmann::ordered_json& opts) {
-    AnalysisOptions o;
-    if (!opts.is_object()) return o;
-    if (auto it = opts.find("run_di"); it != opts.end() && it->is_boolean()) o.run_di = it->get<bool>();
-    if (auto it = opts.find("run_leqm"); it != opts.end() && it->is_boolean()) o.run_leqm = it->get<bool>();
-    if (auto it = opts.find("max_workers"); it != opts.end() && it->is_number_integer())
-        o.max_workers = int(std::clamp<std::int64_t>(it->get<std::int64_t>(), 1, 64));
-    return o;
-}
-
-LoudnessWorker::LoudnessWorker(ClipFileMap clip_file_map, SessionMeta session_meta,
+LoudnessWorker::LoudnessWorker(ClipFileMap clip_file_map, std::optional<SessionHeader> session_meta,
                                AnalysisOptions analysis_opts, QObject* parent)
     : QObject(parent),
       clip_file_map_(std::move(clip_file_map)),
@@ -123,13 +113,13 @@ LoudnessResult LoudnessWorker::_analyse(const std::string& name, const std::stri
     r.ch_labels = std::move(audio->ch_labels);
 
     // A session rate of 0 or less would divide by zero: it counts as absent.
-    const int session_rate =
-        session_meta_.sample_rate.value_or(0) > 0 ? *session_meta_.sample_rate : audio->sample_rate;
+    const int header_rate = session_meta_ ? int(session_meta_->sample_rate) : 0;
+    const int session_rate = header_rate > 0 ? header_rate : audio->sample_rate;
     // A frame rate no picture runs at comes from a damaged header and counts as absent.
-    const double fps = session_meta_.fps.value_or(24.0);
+    const double fps = session_meta_ ? session_meta_->fps : 24.0;
     r.fps = fps >= kMinTimecodeFps && fps <= kMaxTimecodeFps ? fps : 24.0;
-    r.start_tc =
-        _samples_to_tc(start_samples, session_rate, r.fps, session_meta_.start_tc.value_or("00:00:00:00"));
+    r.start_tc = _samples_to_tc(start_samples, session_rate, r.fps,
+                                session_meta_ ? session_meta_->start_tc : std::string("00:00:00:00"));
     r.bwf_time_ref = _read_bext_time_reference(paths.front());
     if (!std::isnan(r.lufs)) r.dialnorm = int(std::nearbyint(r.lufs));
     r.dialog_lufs = audio->dialog_lufs;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/session_header.h"
+#include "velmor/loudness/analysis_opts.h"
 #include "velmor/loudness/ffmpeg_measurement.h"
 #include "velmor/loudness/loudness_result.h"
 
@@ -32,31 +34,14 @@ struct ClipEntry {
 // Ordered by display name as the clips were resolved; names are unique.
 using ClipFileMap = std::vector<ClipEntry>;
 
-// The session header the start timecodes are computed from; absent values fall back to the first
-// file's sample rate, 24.0 fps and "00:00:00:00".
-struct SessionMeta {
-    std::optional<int> sample_rate;
-    std::optional<double> fps;  // NTSC rates as exact fractions, 23.976023976023978
-    std::optional<std::string> start_tc;
-};
-
-// The analysis options the worker reads.
-struct AnalysisOptions {
-    bool run_di = true;
-    bool run_leqm = true;
-    int max_workers = 4;  // measuring threads, 1 or more
-
-    // run_di, run_leqm and max_workers from an analysis options object; missing or mistyped keys
-    // keep their defaults, other keys are ignored.
-    static AnalysisOptions from_json(const nlohmann::ordered_json& opts);
-};
-
 class LoudnessWorker : public QObject {
     Q_OBJECT
 
 public:
-    LoudnessWorker(ClipFileMap clip_file_map, SessionMeta session_meta, AnalysisOptions analysis_opts,
-                   QObject* parent = nullptr);
+    // The start timecodes are computed from `session_meta`; without one (or with a sample rate of
+    // 0 or less) from the first file's sample rate, 24.0 fps and "00:00:00:00".
+    LoudnessWorker(ClipFileMap clip_file_map, std::optional<SessionHeader> session_meta,
+                   AnalysisOptions analysis_opts, QObject* parent = nullptr);
     ~LoudnessWorker() override;
 
     // Callable from any thread while run() works: no new ffmpeg starts, running ones are killed
@@ -88,7 +73,7 @@ signals:
 
 private:
     ClipFileMap clip_file_map_;
-    SessionMeta session_meta_;
+    std::optional<SessionHeader> session_meta_;
     AnalysisOptions analysis_opts_;
 
     std::atomic<bool> _cancelled{false};

@@ -2,19 +2,12 @@
 // sample rate, frame rate and start timecode. Reading stops at the first track block.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/session_header.h"
+
 namespace velmor {
-
-struct SessionHeader {
-    std::int64_t sample_rate = 48000;      // Hz
-    double fps = 24.0;                     // frames per second; 23.976 is stored as 24000/1001
-    std::string start_tc = "00:00:00:00";  // as written in the file
-
-    bool operator==(const SessionHeader&) const = default;
-};
 
 // Never fails: an unreadable file gives the defaults, undecodable bytes are replaced, values
 // that cannot be read keep their defaults.

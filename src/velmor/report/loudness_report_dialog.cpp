@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +14,8 @@
 #include <algorithm>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "velmor/actions/failure_box.h"
+#include "velmor/report/report_failures.h"
 #include "velmor/report/report_table_model.h"
 #include "velmor/widgets/button_look.h"
 #include "velmor/widgets/fit_to_screen.h"
@@ -22,15 +23,6 @@
 namespace velmor {
 
 namespace {
-
-SessionMeta worker_meta(const std::optional<SessionHeader>& header) {
-    SessionMeta meta;
-    if (!header) return meta;
-    meta.sample_rate = int(header->sample_rate);
-    meta.fps = header->fps;
-    meta.start_tc = header->start_tc;
-    return meta;
-}
 
 const QString TABLE_STYLE = QStringLiteral(
     "QTableView { background: #1e1e1e; alternate-background-color: #252525; color: #d4d4d4;"
@@ -47,8 +39,7 @@ LoudnessReportDialog::LoudnessReportDialog(ClipFileMap clip_file_map, QString se
     : QDialog(parent),
       _session_name(std::move(session_name)),
       _session_meta(std::move(session_meta)),
-      _analysis_opts(analysis_opts && analysis_opts->is_object() ? std::move(*analysis_opts)
-                                                                 : Json::object()),
+      _analysis_opts(analysis_opts ? AnalysisOptions::from_json(*analysis_opts) : AnalysisOptions{}),
       _standards(verdict_standards(_analysis_opts)),
       _columns(active_columns(_analysis_opts, _standards)) {
     _build_ui(int(clip_file_map.size()));
@@ -145,8 +136,7 @@ void LoudnessReportDialog::_build_ui(int clip_count) {
 }
 
 void LoudnessReportDialog::_start_worker(ClipFileMap clip_file_map) {
-    _worker = new LoudnessWorker(std::move(clip_file_map), worker_meta(_session_meta),
-                                 AnalysisOptions::from_json(_analysis_opts));
+    _worker = new LoudnessWorker(std::move(clip_file_map), _session_meta, _analysis_opts);
     _worker_connections = {
         connect(_worker, &LoudnessWorker::progress, this, &LoudnessReportDialog::_on_progress),
         connect(_worker, &LoudnessWorker::finished, this, &LoudnessReportDialog::_on_finished),
@@ -193,9 +183,8 @@ void LoudnessReportDialog::_on_progress(int current, int total) {
 
 void LoudnessReportDialog::_on_worker_error(const QString& message) {
     if (_closing) return;
-    log(QStringLiteral("Loudness analysis failed: ") + message, "error");
     status_label->setText(QStringLiteral("Analysis failed."));
-    QMessageBox::critical(this, QStringLiteral("Analysis Error"), message);
+    report_action_failure(this, {}, message.toStdString(), analysis_failure_texts());
 }
 
 void LoudnessReportDialog::_on_finished(const QList<LoudnessResult>& results) {

@@ -47,7 +47,7 @@ public:
     const QList<LoudnessResult>& results() const { return _results; }
     const QString& session_name() const { return _session_name; }
     const std::optional<SessionHeader>& session_meta() const { return _session_meta; }
-    const Json& analysis_opts() const { return _analysis_opts; }
+    const AnalysisOptions& analysis_opts() const { return _analysis_opts; }
     const std::vector<ColumnDef>& columns() const { return _columns; }
     // The standards of the verdict columns and the CSV, as they were when the dialog was made.
     const std::vector<DeliveryStandard>& standards() const { return _standards; }
@@ -88,7 +88,7 @@ private:
     // What the analysis was run with, as the PDF report reads it.
     QString _session_name;
     std::optional<SessionHeader> _session_meta;
-    Json _analysis_opts;
+    AnalysisOptions _analysis_opts;  // parsed once from the record the dialog was given
     QList<LoudnessResult> _results;
     std::vector<DeliveryStandard> _standards;
     std::vector<ColumnDef> _columns;

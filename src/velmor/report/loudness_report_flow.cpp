@@ -5,28 +5,25 @@
 #include <string>
 
 #include "platform/resources.h"
-#include "velmor/actions/console_log.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/report/analysis_clips.h"
 #include "velmor/report/analysis_options_dialog.h"
 #include "velmor/report/loudness_report_dialog.h"
 #include "velmor/report/render/report_settings.h"
 #include "velmor/report/report_checks.h"
+#include "velmor/report/report_failures.h"
 
 namespace velmor {
 
 void open_loudness_report(QWidget* parent, const ProToolsLink& link, const std::string& project_name) {
     if (const std::optional<MissingComponent> missing = missing_analysis_component()) {
-        _log(QStringLiteral("Loudness report unavailable: missing dependency ") + missing->message,
-             "warning");
-        QMessageBox::critical(parent, QStringLiteral("Missing Dependencies"),
-                              missing_dependencies_text(*missing));
+        report_action_failure(parent, missing_dependencies_failure(*missing));
         return;
     }
 
     const QString& ffmpeg = FFMPEG();
     if (!ffmpeg_present(ffmpeg)) {
-        _log(QStringLiteral("Loudness report unavailable: ffmpeg not found at ") + ffmpeg, "warning");
-        QMessageBox::critical(parent, QStringLiteral("ffmpeg Not Found"), ffmpeg_not_found_text(ffmpeg));
+        report_action_failure(parent, ffmpeg_not_found_failure(ffmpeg));
         return;
     }
 

@@ -39,19 +39,7 @@ constexpr double LEQM_MAX = 85.0;                            // dB, the cinema t
 
 QString minus_text(double value) { return QString::fromStdString(signed_text(value, 1)); }
 
-bool enabled(const Json& list, const std::string& key) {
-    for (const Json& item : list)
-        if (item.is_string() && item.get_ref<const std::string&>() == key) return true;
-    return false;
-}
-
 Judgement judge(bool pass) { return pass ? Judgement::Pass : Judgement::Fail; }
-
-bool opt_flag(const Json& opts, const char* key) {
-    if (!opts.is_object()) return true;
-    const auto it = opts.find(key);
-    return it == opts.end() || !it->is_boolean() || it->get<bool>();
-}
 
 }  // namespace
 
@@ -71,29 +59,28 @@ const std::vector<ColumnDef> COLS = {
     {ReportColumn::Clips, "Clips", true},
 };
 
-std::vector<DeliveryStandard> verdict_standards(const Json& analysis_opts) {
+std::vector<DeliveryStandard> verdict_standards(const AnalysisOptions& analysis_opts) {
     std::vector<DeliveryStandard> all = delivery_standards();
     // A column heading and a CSV column name are never blank.
     for (DeliveryStandard& standard : all) {
         if (standard.code.empty()) standard.code = _standard_short_code(standard.key);
         if (standard.label.empty()) standard.label = standard.key;
     }
-    const auto it = analysis_opts.is_object() ? analysis_opts.find("enabled_standards") : analysis_opts.end();
-    if (!analysis_opts.is_object() || it == analysis_opts.end() || !it->is_array() || it->empty()) return all;
+    const std::optional<std::vector<std::string>>& keys = analysis_opts.enabled_standards;
+    if (!keys || keys->empty()) return all;
     std::vector<DeliveryStandard> chosen;
     for (DeliveryStandard& standard : all)
-        if (enabled(*it, standard.key)) chosen.push_back(std::move(standard));
+        if (std::find(keys->begin(), keys->end(), standard.key) != keys->end())
+            chosen.push_back(std::move(standard));
     return chosen;
 }
 
-std::vector<ColumnDef> active_columns(const Json& analysis_opts,
+std::vector<ColumnDef> active_columns(const AnalysisOptions& analysis_opts,
                                       const std::vector<DeliveryStandard>& standards) {
-    const bool run_di = opt_flag(analysis_opts, "run_di");
-    const bool run_leqm = opt_flag(analysis_opts, "run_leqm");
     std::vector<ColumnDef> columns;
     for (const ColumnDef& def : COLS) {
-        if (def.column == ReportColumn::DialogLufs && !run_di) continue;
-        if (def.column == ReportColumn::Leqm && !run_leqm) continue;
+        if (def.column == ReportColumn::DialogLufs && !analysis_opts.run_di) continue;
+        if (def.column == ReportColumn::Leqm && !analysis_opts.run_leqm) continue;
         columns.push_back(def);
     }
     for (std::size_t i = 0; i < standards.size(); ++i)

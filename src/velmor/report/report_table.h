@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "common/json.h"
+#include "velmor/loudness/analysis_opts.h"
 #include "velmor/loudness/delivery_standards.h"
 #include "velmor/loudness/loudness_result.h"
 
@@ -45,12 +45,11 @@ extern const std::vector<ColumnDef> COLS;
 // The standards the analysis is judged against in the table: those of the options'
 // enabled_standards, in display order (the built-ins, then the custom specs in effect); every
 // standard when the list is absent or empty, as the PDF report does.
-std::vector<DeliveryStandard> verdict_standards(const Json& analysis_opts);
+std::vector<DeliveryStandard> verdict_standards(const AnalysisOptions& analysis_opts);
 
-// COLS less "DG LUFS" when the options' run_di is false and less "Leq(m)" when run_leqm is false
-// (both count as true when absent or not booleans), then one verdict column per standard, headed
-// by its short code.
-std::vector<ColumnDef> active_columns(const Json& analysis_opts,
+// COLS less "DG LUFS" when the options' run_di is false and less "Leq(m)" when run_leqm is false,
+// then one verdict column per standard, headed by its short code.
+std::vector<ColumnDef> active_columns(const AnalysisOptions& analysis_opts,
                                       const std::vector<DeliveryStandard>& standards);
 
 // The text of one fixed cell. Error records: name and track, the first 40 characters of the

@@ -2,11 +2,12 @@
 #include "velmor/report/save_csv.h"
 
 #include <QDate>
-#include <QMessageBox>
 
 #include "diagnostics_log/diagnostics_log.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/report/loudness_csv.h"
+#include "velmor/report/report_failures.h"
 
 namespace velmor {
 
@@ -28,9 +29,7 @@ QString export_csv_report(QWidget* parent, const QList<LoudnessResult>& results,
     try {
         write_loudness_csv(path, results, standards);
     } catch (const std::exception& e) {
-        const QString message = QString::fromUtf8(e.what());
-        log(QStringLiteral("CSV export failed: ") + message, "error");
-        QMessageBox::critical(parent, QStringLiteral("CSV Error"), message);
+        report_action_failure(parent, {}, e.what(), csv_failure_texts());
         return {};
     }
     log(QStringLiteral("Loudness CSV written: ") + path, "info");

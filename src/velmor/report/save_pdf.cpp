@@ -14,9 +14,11 @@
 
 #include "common/worker_thread.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/report/pdf_write_worker.h"
 #include "velmor/report/render/report_pdf.h"
+#include "velmor/report/report_failures.h"
 #include "velmor/report/report_settings_dialog.h"
 
 namespace velmor {
@@ -78,7 +80,7 @@ void show_saved_box(QWidget* parent, const QString& path) {
 QString with_pdf_suffix(const QString& path) { return with_suffix(path, QStringLiteral(".pdf")); }
 
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,
-                        const QString& session_name, const Json& analysis_opts,
+                        const QString& session_name, const AnalysisOptions& analysis_opts,
                         const std::function<QDate()>& today) {
     ReportOptions opts;
     {
@@ -101,8 +103,7 @@ QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& resu
         return {};
     }
     if (!outcome.error.isEmpty()) {
-        log(QStringLiteral("PDF export failed: ") + outcome.error, "error");
-        QMessageBox::critical(parent, QStringLiteral("PDF Error"), outcome.error);
+        report_action_failure(parent, {}, outcome.error.toStdString(), pdf_failure_texts());
         return {};
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "common/json.h"
+#include "velmor/loudness/analysis_opts.h"
 #include "velmor/loudness/loudness_result.h"
 #include "velmor/report/report_file_name.h"
 
@@ -25,7 +25,7 @@ QString with_pdf_suffix(const QString& path);
 // (a dialog, or the writing itself) or the writing failed (after the box has been shown).
 // `today` gives the date of the proposed file name (QDate::currentDate when empty).
 QString save_pdf_report(QWidget* parent, const std::vector<LoudnessResult>& results,
-                        const QString& session_name, const Json& analysis_opts,
+                        const QString& session_name, const AnalysisOptions& analysis_opts,
                         const std::function<QDate()>& today = {});
 
 }  // namespace velmor

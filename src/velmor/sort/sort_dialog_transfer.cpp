@@ -8,6 +8,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "ptsl_client/ptsl_client.h"
 #include "ptsl_client/ptsl_response.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/sort/file_transfer.h"
 #include "velmor/sort/folder_tree.h"
@@ -23,6 +24,17 @@ Json send(const ProToolsLink& link, std::string_view command, const Json& body =
     const std::shared_ptr<PTSLClient> client = link.current_client();
     if (!client) throw Error("Pro Tools is not connected.");
     return client->send_command(command, body);
+}
+
+// A Pro Tools step of a move: the log line is `action` and the error, the box `box_line`, a line
+// break and the error. The step's own box even when Pro Tools has gone: the link is left as it is.
+FailureTexts move_step_texts(const char* action, const char* box_line) {
+    FailureTexts texts;
+    texts.action = QString::fromUtf8(action);
+    texts.connection_test = ConnectionTest::None;
+    texts.message_before = QString::fromUtf8(box_line) + QLatin1Char('\n');
+    texts.print = false;
+    return texts;
 }
 
 // Asks about planned files that already exist; nothing when the user cancels.
@@ -73,14 +85,17 @@ void SortToFoldersDialog::_do_transfer() {
     // Room for the whole plan, before anything is asked or touched.
     if (const auto shortage = check_free_space(pairs, root, copy, files)) {
         const QString needed = byte_size_text(shortage->needed), free = byte_size_text(shortage->available);
-        log(QStringLiteral("File %1 not started: %2 needed at the destination, %3 free.")
-                .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), needed, free),
-            "warning");
-        QMessageBox::critical(
-            this, QStringLiteral("Not Enough Space"),
-            QStringLiteral("The files need %1 at the destination, but only %2 is free there:\n%3\n\n"
-                           "Nothing was copied or moved.")
-                .arg(needed, free, _dest_root));
+        FailureReport report;
+        report.log_line = QStringLiteral("File %1 not started: %2 needed at the destination, %3 free.")
+                              .arg(copy ? QStringLiteral("copy") : QStringLiteral("move"), needed, free);
+        report.level = "warning";
+        report.title = QStringLiteral("Not Enough Space");
+        report.message = QStringLiteral(
+                             "The files need %1 at the destination, but only %2 is free there:\n%3\n\n"
+                             "Nothing was copied or moved.")
+                             .arg(needed, free, _dest_root);
+        report.print = false;
+        report_action_failure(this, report);
         return;
     }
 
@@ -122,19 +137,18 @@ void SortToFoldersDialog::_do_transfer() {
 bool SortToFoldersDialog::_close_session_for_move() {
     // Each step only after the one before it worked; a failure leaves every file where it is.
     struct Step {
-        const char* log_prefix;
-        const char* box_prefix;
+        FailureTexts texts;
         std::function<void()> run;
     };
     const Step steps[] = {
-        {"File move aborted: could not get session path: ", "Could not get session path:",
+        {move_step_texts("File move aborted: could not get session path", "Could not get session path:"),
          [this] {
              _session_ptx = QString::fromStdString(session_path_from_reply(send(_link, "CId_GetSessionPath")));
              if (_session_ptx.isEmpty()) throw Error("Empty session path returned by Pro Tools");
          }},
-        {"File move aborted: failed to save session: ", "Failed to save session:",
+        {move_step_texts("File move aborted: failed to save session", "Failed to save session:"),
          [this] { send(_link, "CId_SaveSession"); }},
-        {"File move aborted: failed to close session: ", "Failed to close session:",
+        {move_step_texts("File move aborted: failed to close session", "Failed to close session:"),
          [this] {
              send(_link, "CId_CloseSession", Json{{"save_on_close", false}});
          }},
@@ -143,10 +157,7 @@ bool SortToFoldersDialog::_close_session_for_move() {
         try {
             step.run();
         } catch (const std::exception& e) {
-            const QString error = QString::fromStdString(readable_error_text(e.what()));
-            log(QLatin1String(step.log_prefix) + error, "error");
-            QMessageBox::critical(this, QStringLiteral("Error"),
-                                  QLatin1String(step.box_prefix) + '\n' + error);
+            report_action_failure(this, _link, e.what(), step.texts);
             return false;
         }
     }
@@ -184,12 +195,14 @@ void SortToFoldersDialog::_reopen_session_after_move() {
     try {
         send(_link, "CId_OpenSession", Json{{"session_path", _session_ptx.toStdString()}});
     } catch (const std::exception& e) {
-        const QString error = QString::fromStdString(readable_error_text(e.what()));
-        log(QStringLiteral("Session reopen after file move failed: ") + error, "error");
-        QMessageBox::warning(
-            this, QStringLiteral("Session Reopen Failed"),
-            QStringLiteral("Files were moved, but could not reopen the session automatically:\n") + error +
-                QStringLiteral("\n\nOpen it manually in Pro Tools:\n") + _session_ptx);
+        // The files have moved: a warning, with the session path so the user can open it by hand.
+        FailureTexts texts =
+            move_step_texts("Session reopen after file move failed",
+                            "Files were moved, but could not reopen the session automatically:");
+        texts.error_title = QStringLiteral("Session Reopen Failed");
+        texts.message_after = QStringLiteral("\n\nOpen it manually in Pro Tools:\n") + _session_ptx;
+        texts.box = FailureBox::Warning;
+        report_action_failure(this, _link, e.what(), texts);
     }
 }
 

@@ -25,15 +25,6 @@ void read_bool(const Json& json, const char* key, bool& out) {
     if (auto it = json.find(key); it != json.end() && it->is_boolean()) out = it->get<bool>();
 }
 
-void read_standards(const Json& json, std::optional<std::vector<std::string>>& out) {
-    auto it = json.find("enabled_standards");
-    if (it == json.end() || !it->is_array()) return;
-    std::vector<std::string> keys;
-    for (const Json& key : *it)
-        if (key.is_string()) keys.push_back(key.get<std::string>());
-    out = std::move(keys);
-}
-
 }  // namespace
 
 std::string capped_report_text(const std::string& utf8) {
@@ -64,7 +55,7 @@ ReportOptions report_options_from_json(const Json& json) {
     read_bool(json, "include_st", opts.include_st);
     read_bool(json, "include_ch_peaks", opts.include_ch_peaks);
     read_bool(json, "include_paths", opts.include_paths);
-    take_analysis_keys(opts, json);
+    take_analysis_keys(opts, AnalysisOptions::from_json(json));
     return opts;
 }
 
@@ -83,12 +74,11 @@ Json report_settings_json(const ReportOptions& opts) {
     return json;
 }
 
-void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts) {
-    if (!analysis_opts.is_object()) return;
-    read_standards(analysis_opts, opts.enabled_standards);
-    read_bool(analysis_opts, "run_di", opts.run_di);
-    read_bool(analysis_opts, "run_leqm", opts.run_leqm);
-    read_text(analysis_opts, REPORT_PROJECT_NAME_KEY, opts.project_name);
+void take_analysis_keys(ReportOptions& opts, const AnalysisOptions& analysis_opts) {
+    opts.enabled_standards = analysis_opts.enabled_standards;
+    opts.run_di = analysis_opts.run_di;
+    opts.run_leqm = analysis_opts.run_leqm;
+    opts.project_name = capped_report_text(analysis_opts.project_name);
 }
 
 QString report_settings_path() {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/json.h"
+#include "velmor/loudness/analysis_opts.h"
 
 namespace velmor {
 
@@ -54,13 +55,9 @@ ReportOptions report_options_from_json(const Json& json);
 // The settings record: exactly the ten keys of report_settings.json, in their fixed order.
 Json report_settings_json(const ReportOptions& opts);
 
-// The key under which the report flow adds the project name to the analysis options it hands to
-// the report dialog (in memory only; the analysis options file never holds it).
-inline constexpr char REPORT_PROJECT_NAME_KEY[] = "project_name";
-
-// Copies enabled_standards, run_di and run_leqm from the analysis options where it has them, and
-// the project name the report flow adds to them (REPORT_PROJECT_NAME_KEY).
-void take_analysis_keys(ReportOptions& opts, const Json& analysis_opts);
+// Copies enabled_standards, run_di, run_leqm and the project name (capped like the letterhead
+// texts) from the analysis options.
+void take_analysis_keys(ReportOptions& opts, const AnalysisOptions& analysis_opts);
 
 // report_settings.json in the application-support folder.
 QString report_settings_path();
