@@ -15,6 +15,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 #include "diagnostics_log/diagnostics_log.h"
 #include "faulty_file_operations.h"
@@ -349,6 +352,119 @@ TEST_F(TransferTest, CopyThatReadsBackWrongIsNotUsed) {
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+// --- The kind of a failure, which the loop decides by ---
+
+TEST(FileErrorKind, FromSystemErrorNumbers) {
+    using Kind = FileError::Kind;
+    struct Case {
+        int error_number;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {ENOENT, Kind::NotFound},  {ENOTDIR, Kind::NotFound},  {ENOSPC, Kind::NoSpace},
+        {EDQUOT, Kind::NoSpace},   {EEXIST, Kind::InTheWay},   {ENOTEMPTY, Kind::InTheWay},
+        {EISDIR, Kind::InTheWay},  {EACCES, Kind::Permission}, {EPERM, Kind::Permission},
+        {EROFS, Kind::Permission}, {EXDEV, Kind::CrossVolume}, {EIO, Kind::Other},
+        {EINVAL, Kind::Other},     {EFBIG, Kind::Other},       {0, Kind::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error_number));
+        EXPECT_EQ(file_error_kind(c.error_number), c.kind);
+    }
+}
+
+// The real file system's refusals carry their kind beside the text the user reads.
+TEST_F(TransferTest, SystemOperationsSayWhatKindOfFailure) {
+    using Kind = FileError::Kind;
+    SystemFileOperations ops;
+    const std::string source = make("src/a/take.wav", "take");
+    make("dest/taken.wav", "there");
+    make("dest/file", "a file where a folder is to go");
+    struct Case {
+        const char* name;
+        std::function<bool(FileError&)> call;
+        Kind kind;
+        std::string text;  // "" when the system's own text is enough
+    };
+    const Case cases[] = {
+        {"rename onto a file",
+         [&](FileError& e) { return ops.rename(source, path("dest/taken.wav"), Replace::No, e); },
+         Kind::InTheWay, DESTINATION_TAKEN_TEXT},
+        {"rename of a missing file",
+         [&](FileError& e) {
+             return ops.rename(path("src/a/gone.wav"), path("dest/gone.wav"), Replace::No, e);
+         },
+         Kind::NotFound, "the source file is missing"},
+        {"folder under a file", [&](FileError& e) { return ops.make_folders(root(), "file/X", e); },
+         Kind::InTheWay, "\"" + path("dest/file") + "\" is in the way of a folder"},
+        {"folders under a missing root",
+         [&](FileError& e) { return ops.make_folders(path("nowhere"), "X", e); }, Kind::NotFound,
+         "the destination folder is missing"},
+        {"stage of a missing file",
+         [&](FileError& e) { return ops.stage(path("src/a/gone.wav"), root(), e).has_value(); },
+         Kind::NotFound, "the source file is missing"},
+        {"checksum of a missing file",
+         [&](FileError& e) { return ops.checksum_file(path("src/a/gone.wav"), e).has_value(); },
+         Kind::NotFound, ""},
+        {"removal of a missing file", [&](FileError& e) { return ops.remove(path("src/a/gone.wav"), e); },
+         Kind::NotFound, std::strerror(ENOENT)},
+        {"publish onto a file",
+         [&](FileError& e) {
+             std::optional<StagedFile> staged = ops.stage(source, root(), e);
+             if (!staged) return true;  // fails the check below with the stage's error
+             const bool published = ops.publish(*staged, path("dest/taken.wav"), Replace::No, e);
+             ops.discard(*staged);
+             return published;
+         },
+         Kind::InTheWay, DESTINATION_TAKEN_TEXT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FileError error;
+        EXPECT_FALSE(c.call(error));
+        EXPECT_EQ(error.kind, c.kind) << error.text;
+        if (!c.text.empty()) {
+            EXPECT_EQ(error.text, c.text);
+        }
+        EXPECT_FALSE(error.text.empty());
+    }
+    EXPECT_EQ(bytes("dest/taken.wav"), "there");
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+// A rename refused because source and destination are on two volumes becomes a copy; a rename
+// refused for any other reason fails the file with its text, and the source stays.
+TEST_F(TransferTest, RefusedRenameIsCopiedOnlyAcrossVolumes) {
+    using Kind = FileError::Kind;
+    struct Case {
+        Kind kind;
+        QStringList errors;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {Kind::CrossVolume, {}, Outcome::Moved},
+        {Kind::Permission, {"one.wav: refused"}, Outcome::Failed},
+        {Kind::NotFound, {"one.wav: refused"}, Outcome::Failed},
+        {Kind::Other, {"one.wav: refused"}, Outcome::Failed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        QDir(QString::fromStdString(root())).removeRecursively();
+        QDir().mkpath(QString::fromStdString(root()));
+        const std::string one = make("src/a/one.wav", "one");
+        FaultyFileOperations ops;
+        ops.fail(Op::Rename, 1, "refused", c.kind);
+        const TransferReport report = run(plan_of({{"X", {one}}}), false, ConflictRule::Overwrite, &ops);
+        EXPECT_EQ(report.errors, c.errors);
+        EXPECT_EQ(outcomes(report), std::vector{c.outcome});
+        EXPECT_EQ(exists("src/a/one.wav"), c.outcome == Outcome::Failed);
+        EXPECT_EQ(exists("dest/X/one.wav"), c.outcome == Outcome::Moved);
+        if (c.outcome == Outcome::Moved) {
+            EXPECT_EQ(bytes("dest/X/one.wav"), "one");
+        }
+    }
+}
+
 TEST_F(TransferTest, ExistingDestinationsAndFreeSpace) {
     const std::string a = make("src/a/take.wav", QByteArray(5000, 'a'));
     const std::string b = make("src/b/take.wav", QByteArray(7000, 'b'));
@@ -359,7 +475,7 @@ TEST_F(TransferTest, ExistingDestinationsAndFreeSpace) {
     EXPECT_EQ(count_existing_destinations(pairs, system), 1u);  // each destination counted once
 
     struct SmallDisk : test::FaultyFileOperations {
-        std::optional<std::uint64_t> free_space(const std::string&, std::string&) override { return 10000; }
+        std::optional<std::uint64_t> free_space(const std::string&, FileError&) override { return 10000; }
     } small;
     const auto copy = check_free_space(pairs, root() + "/not/yet/made", true, small);
     ASSERT_TRUE(copy.has_value());
@@ -504,14 +620,13 @@ TEST_F(TransferTest, PublishingNeverReplacesAFileThatAppeared) {
         std::string destination;
         void appear() { test::write_bytes(QString::fromStdString(destination), "appeared"); }
         std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
-                                        std::string& error) override {
+                                        FileError& error) override {
             appear();
             return FaultyFileOperations::stage(source, folder, error);
         }
-        bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
-                    std::string& error) override {
+        bool rename(const std::string& from, const std::string& to, Replace replace, FileError& error) override {
             appear();
-            return FaultyFileOperations::rename(from, to, replace, cross_volume, error);
+            return FaultyFileOperations::rename(from, to, replace, error);
         }
     };
     struct Case {
@@ -606,7 +721,7 @@ TEST_F(TransferTest, LinkedSourcesNeedRoomForAMove) {
     QDir().mkpath(dir_.path() + "/src/a");
     ASSERT_EQ(::symlink(target.c_str(), path("src/a/take.wav").c_str()), 0);
     struct SmallDisk : test::FaultyFileOperations {
-        std::optional<std::uint64_t> free_space(const std::string&, std::string&) override { return 1000; }
+        std::optional<std::uint64_t> free_space(const std::string&, FileError&) override { return 1000; }
     } small;
     const auto shortage = check_free_space(flatten_plan(plan_of({{"X", {path("src/a/take.wav")}}}), root()),
                                            root(), false, small);

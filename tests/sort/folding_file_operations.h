@@ -36,30 +36,29 @@ public:
     FileStatus link_status(const std::string& path) override {
         return FaultyFileOperations::link_status(fold(path));
     }
-    bool make_folders(const std::string& root, const std::string& subpath, std::string& error) override {
+    bool make_folders(const std::string& root, const std::string& subpath, FileError& error) override {
         const std::string folded = fold(root + "/" + subpath);
         return FaultyFileOperations::make_folders(
             root, subpath == "." ? subpath : folded.substr(root.size() + 1), error);
     }
     std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
-                                    std::string& error) override {
+                                    FileError& error) override {
         return FaultyFileOperations::stage(fold(source), fold(folder), error);
     }
     bool publish(StagedFile& staged, const std::string& destination, Replace replace,
-                 std::string& error) override {
+                 FileError& error) override {
         return FaultyFileOperations::publish(staged, fold(destination), replace, error);
     }
-    bool rename(const std::string& from, const std::string& to, Replace replace, bool& cross_volume,
-                std::string& error) override {
-        return FaultyFileOperations::rename(fold(from), fold(to), replace, cross_volume, error);
+    bool rename(const std::string& from, const std::string& to, Replace replace, FileError& error) override {
+        return FaultyFileOperations::rename(fold(from), fold(to), replace, error);
     }
-    bool remove(const std::string& path, std::string& error) override {
+    bool remove(const std::string& path, FileError& error) override {
         return FaultyFileOperations::remove(fold(path), error);
     }
-    bool flush_path(const std::string& path, std::string& error) override {
+    bool flush_path(const std::string& path, FileError& error) override {
         return FaultyFileOperations::flush_path(fold(path), error);
     }
-    std::optional<std::uint64_t> checksum_file(const std::string& path, std::string& error) override {
+    std::optional<std::uint64_t> checksum_file(const std::string& path, FileError& error) override {
         return FaultyFileOperations::checksum_file(fold(path), error);
     }
     std::vector<std::string> folder_names(const std::string& folder) override {

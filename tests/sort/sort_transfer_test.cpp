@@ -112,12 +112,12 @@ public:
     std::optional<std::uint64_t> free_bytes;
 
     std::optional<StagedFile> stage(const std::string& source, const std::string& folder,
-                                    std::string& error) override {
+                                    FileError& error) override {
         ++waiting;
         while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return SystemFileOperations::stage(source, folder, error);
     }
-    std::optional<std::uint64_t> free_space(const std::string& path, std::string& error) override {
+    std::optional<std::uint64_t> free_space(const std::string& path, FileError& error) override {
         if (free_bytes) return free_bytes;
         return SystemFileOperations::free_space(path, error);
     }
@@ -730,7 +730,7 @@ void SortTransferTest::interrupted_transfer_is_reported_at_start() {
     QDir().mkpath(dest_ + "/Dialog");
     test::write_bytes(dest_ + "/Dialog/a.wav", "moved audio");
     QVERIFY(QFile::remove(audio_ + "/a.wav"));
-    std::string error;
+    FileError error;
     const std::uint64_t landed =
         SystemFileOperations().checksum_file((dest_ + "/Dialog/a.wav").toStdString(), error).value_or(0);
     const Json header = {{"transfer", "velmor"},

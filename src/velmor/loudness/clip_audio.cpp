@@ -176,113 +176,120 @@ std::vector<std::unique_ptr<AudioFile>> open_clip_files(const std::vector<std::s
     return files;
 }
 
-ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const ClipAudioOptions& options,
-                             const std::atomic<bool>* cancelled,
-                             const std::function<void()>& between_pieces) {
+namespace {
+
+// The clip's files opened for measurement, each with sample frames.
+std::vector<ClipFile> open_measurable_files(const std::vector<std::string>& sorted_paths) {
     std::vector<ClipFile> files;
     for (std::unique_ptr<AudioFile>& opened : open_clip_files(sorted_paths))
         files.emplace_back(std::move(opened));
     for (const ClipFile& f : files)
         if (f.file->frames() <= 0)
             throw Error("Audio file has no sample frames: " + file_base_name(f.file->path()));
+    return files;
+}
 
+// What the files say of the clip before a sample is read; the levels are not measured yet.
+ClipAudio clip_description(const std::vector<ClipFile>& files) {
     const AudioFile& first = *files.front().file;
-    const bool single = files.size() == 1;
-    const int rate = first.sample_rate();
-    const std::size_t nch = std::size_t(first.channels());
-    std::int64_t mix_len = first.frames(), max_len = 0;
-    for (const ClipFile& f : files) {
-        mix_len = std::min(mix_len, f.file->frames());
-        max_len = std::max(max_len, f.file->frames());
-    }
-
     ClipAudio out;
     out.frames = first.frames();
-    out.sample_rate = rate;
+    out.sample_rate = first.sample_rate();
     out.format = first.format();
     out.file_channels = first.channels();
-    out.channels = single ? first.channels() : int(files.size());
+    out.channels = files.size() == 1 ? first.channels() : int(files.size());
     out.leqm = kNaN;
     out.dialog_lufs = kNaN;
     for (const ClipFile& f : files)
         if (const auto& warning = f.file->truncation_warning()) out.warnings.push_back(*warning);
+    return out;
+}
 
-    for (ClipFile& f : files) f.allocate();
-    // The single file's channels feed its per-channel peaks, Leq(m) and detection.
-    const std::vector<float*>& planar = files.front().planar;
-    std::vector<float> mix(kReadFrames);
-    std::vector<const float*> file_mixes;
-    for (const ClipFile& f : files) file_mixes.push_back(f.mix_piece);
-
-    // Leq(m): the single file's channels with roles from its suffix or interleave order, or one
-    // channel per file (its own mix) with the role of its suffix.
+// What the pieces feed beyond each file's own peaks and the mono mix.
+struct ClipMeters {
     std::unique_ptr<LeqmMeter> leqm;
     std::vector<const float*> leqm_inputs;
-    if (options.run_leqm) {
-        std::vector<double> calibration;
-        if (single) {
-            std::vector<std::string> roles(nch);
-            if (nch == 1) roles[0] = _parse_channel_suffix(first.path()).value_or("L");
-            if (const auto* order = interleave_order_for(int(nch))) roles = *order;
-            for (std::size_t c = 0; c < nch; ++c) {
-                calibration.push_back(leqm_channel_calibration_db(roles[c]));
-                leqm_inputs.push_back(planar[c]);
-            }
-        } else {
-            for (const ClipFile& f : files)
-                calibration.push_back(
-                    leqm_channel_calibration_db(_parse_channel_suffix(f.file->path()).value_or("L")));
-        }
-        leqm = std::make_unique<LeqmMeter>(calibration, rate);
-    }
-
-    // Dialog-gated loudness: the roles the measurement worker hands over.
     DialogFeed dialog;
+};
+
+// Leq(m): the single file's channels with roles from its suffix or interleave order, or one
+// channel per file (its own mix) with the role of its suffix. The single file's inputs are set in
+// `leqm_inputs`.
+std::unique_ptr<LeqmMeter> make_leqm_meter(const std::vector<ClipFile>& files,
+                                           std::vector<const float*>& leqm_inputs) {
+    const AudioFile& first = *files.front().file;
+    const std::size_t nch = std::size_t(first.channels());
+    // The single file's channels feed its per-channel peaks, Leq(m) and detection.
+    const std::vector<float*>& planar = files.front().planar;
+    std::vector<double> calibration;
+    if (files.size() == 1) {
+        std::vector<std::string> roles(nch);
+        if (nch == 1) roles[0] = _parse_channel_suffix(first.path()).value_or("L");
+        if (const auto* order = interleave_order_for(int(nch))) roles = *order;
+        for (std::size_t c = 0; c < nch; ++c) {
+            calibration.push_back(leqm_channel_calibration_db(roles[c]));
+            leqm_inputs.push_back(planar[c]);
+        }
+    } else {
+        for (const ClipFile& f : files)
+            calibration.push_back(
+                leqm_channel_calibration_db(_parse_channel_suffix(f.file->path()).value_or("L")));
+    }
+    return std::make_unique<LeqmMeter>(calibration, first.sample_rate());
+}
+
+// Dialog-gated loudness: the roles the measurement worker hands over.
+void start_dialog_feed(DialogFeed& dialog, const std::vector<ClipFile>& files,
+                       const std::vector<std::string>& sorted_paths, std::int64_t mix_len) {
+    const AudioFile& first = *files.front().file;
+    const std::size_t nch = std::size_t(first.channels());
+    const int rate = first.sample_rate();
+    const std::vector<float*>& planar = files.front().planar;
     std::vector<std::size_t> dialog_channels;  // single file: which of its channels
-    if (options.run_di) {
-        dialog.length = std::size_t(mix_len);
-        if (single) {
-            std::vector<std::string> roles;
-            if (const auto suffix = _parse_channel_suffix(first.path())) {
-                roles = {*suffix};
-            } else if (nch == 1) {
-                roles = {"L"};
-            } else if (const auto* order = interleave_order_for(int(nch))) {
-                roles = *order;
-            }
-            for (std::size_t c = 0; c < roles.size(); ++c) dialog_channels.push_back(c);
-            if (roles.empty()) {
-                // No interleave order for this channel count: the measurement says so itself.
-                try {
-                    dialog.result = measure_dialog_gated_lufs(sorted_paths);
-                } catch (const std::exception& e) {
-                    dialog.fail(e);
-                }
-            } else {
-                for (std::size_t c : dialog_channels) dialog.inputs.push_back(planar[c]);
-                dialog.length = std::size_t(first.frames());
-                dialog.start(roles, rate);
+    dialog.length = std::size_t(mix_len);
+    if (files.size() == 1) {
+        std::vector<std::string> roles;
+        if (const auto suffix = _parse_channel_suffix(first.path())) {
+            roles = {*suffix};
+        } else if (nch == 1) {
+            roles = {"L"};
+        } else if (const auto* order = interleave_order_for(int(nch))) {
+            roles = *order;
+        }
+        for (std::size_t c = 0; c < roles.size(); ++c) dialog_channels.push_back(c);
+        if (roles.empty()) {
+            // No interleave order for this channel count: the measurement says so itself.
+            try {
+                dialog.result = measure_dialog_gated_lufs(sorted_paths);
+            } catch (const std::exception& e) {
+                dialog.fail(e);
             }
         } else {
-            std::vector<std::string> roles;
-            std::int64_t length = std::numeric_limits<std::int64_t>::max();
-            for (const ClipFile& f : files) {
-                roles.push_back(_parse_channel_suffix(f.file->path()).value_or("L"));
-                if (channel_role(roles.back()).weight > 0.0) length = std::min(length, f.file->frames());
-            }
-            dialog.length =
-                std::size_t(length == std::numeric_limits<std::int64_t>::max() ? mix_len : length);
+            for (std::size_t c : dialog_channels) dialog.inputs.push_back(planar[c]);
+            dialog.length = std::size_t(first.frames());
             dialog.start(roles, rate);
         }
+    } else {
+        std::vector<std::string> roles;
+        std::int64_t length = std::numeric_limits<std::int64_t>::max();
+        for (const ClipFile& f : files) {
+            roles.push_back(_parse_channel_suffix(f.file->path()).value_or("L"));
+            if (channel_role(roles.back()).weight > 0.0) length = std::min(length, f.file->frames());
+        }
+        dialog.length = std::size_t(length == std::numeric_limits<std::int64_t>::max() ? mix_len : length);
+        dialog.start(roles, rate);
     }
+}
 
-    if (!single) {
-        leqm_inputs = file_mixes;
-        dialog.inputs = file_mixes;
-    }
-    MixStats stats{std::size_t(mix_len)};
+// Reads every file piece by piece to its own end: each file's peaks, digital clips and true
+// peaks, and the mono mix (up to `mix_len`) into `stats` and the meters. Returns the number of
+// digital clips.
+std::int64_t read_pieces(std::vector<ClipFile>& files, const std::vector<const float*>& file_mixes,
+                         std::int64_t mix_len, std::int64_t max_len, MixStats& stats, ClipMeters& meters,
+                         const std::atomic<bool>* cancelled, const std::function<void()>& between_pieces) {
+    const bool single = files.size() == 1;
+    std::vector<float> mix(kReadFrames);
     std::int64_t clip_count = 0;
-
     for (std::size_t pos = 0; pos < std::size_t(max_len); pos += kReadFrames) {
         if (cancelled && cancelled->load()) throw Error("Cancelled");
         const std::size_t n = std::min<std::size_t>(kReadFrames, std::size_t(max_len) - pos);
@@ -305,18 +312,23 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
             mono = mix.data();
         }
         stats.add(mono, m);
-        if (leqm) leqm->add_frames(leqm_inputs.data(), m);
-        dialog.add(clamp_left(std::int64_t(dialog.length), pos, n));
+        if (meters.leqm) meters.leqm->add_frames(meters.leqm_inputs.data(), m);
+        meters.dialog.add(clamp_left(std::int64_t(meters.dialog.length), pos, n));
         if (between_pieces) between_pieces();
     }
-    if (cancelled && cancelled->load()) throw Error("Cancelled");
-    dialog.finish();
+    return clip_count;
+}
 
+// The measured levels into `out`: true peak, per-channel peaks, clips, the envelope, Leq(m) and
+// dialog-gated loudness.
+void store_levels(ClipAudio& out, std::vector<ClipFile>& files, MixStats& stats, std::int64_t clip_count,
+                  const ClipMeters& meters) {
     double true_peak = 0.0;
     for (const ClipFile& f : files)
         for (const TruePeakMeter& meter : f.true_peaks) true_peak = std::max(true_peak, meter.peak());
     out.true_peak = true_peak_dbtp(true_peak);
-    if (single) {
+    if (files.size() == 1) {
+        const std::size_t nch = std::size_t(files.front().file->channels());
         std::vector<float>& channel_peaks = files.front().channel_peaks;
         if (nch == 1) channel_peaks[0] = files.front().peak;
         for (std::size_t c = 0; c < nch; ++c) {
@@ -330,14 +342,49 @@ ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const
         }
     }
     out.clip_count = clip_count;
-    out.peak_time = double(stats.peak_index()) / double(rate);
+    out.peak_time = double(stats.peak_index()) / double(out.sample_rate);
     out.wf_max = std::move(stats.wf_max());
     out.wf_min = std::move(stats.wf_min());
-    if (leqm) out.leqm = leqm->value();
-    if (dialog.result) {
-        out.dialog_lufs = dialog.result->lufs;
-        out.dialog_info = dialog.result->description;
+    if (meters.leqm) out.leqm = meters.leqm->value();
+    if (meters.dialog.result) {
+        out.dialog_lufs = meters.dialog.result->lufs;
+        out.dialog_info = meters.dialog.result->description;
     }
+}
+
+}  // namespace
+
+ClipAudio analyse_clip_audio(const std::vector<std::string>& sorted_paths, const ClipAudioOptions& options,
+                             const std::atomic<bool>* cancelled,
+                             const std::function<void()>& between_pieces) {
+    std::vector<ClipFile> files = open_measurable_files(sorted_paths);
+    const bool single = files.size() == 1;
+    std::int64_t mix_len = files.front().file->frames(), max_len = 0;
+    for (const ClipFile& f : files) {
+        mix_len = std::min(mix_len, f.file->frames());
+        max_len = std::max(max_len, f.file->frames());
+    }
+
+    ClipAudio out = clip_description(files);
+
+    for (ClipFile& f : files) f.allocate();
+    std::vector<const float*> file_mixes;
+    for (const ClipFile& f : files) file_mixes.push_back(f.mix_piece);
+
+    ClipMeters meters;
+    if (options.run_leqm) meters.leqm = make_leqm_meter(files, meters.leqm_inputs);
+    if (options.run_di) start_dialog_feed(meters.dialog, files, sorted_paths, mix_len);
+    if (!single) {
+        meters.leqm_inputs = file_mixes;
+        meters.dialog.inputs = file_mixes;
+    }
+    MixStats stats{std::size_t(mix_len)};
+    const std::int64_t clip_count =
+        read_pieces(files, file_mixes, mix_len, max_len, stats, meters, cancelled, between_pieces);
+    if (cancelled && cancelled->load()) throw Error("Cancelled");
+    meters.dialog.finish();
+
+    store_levels(out, files, stats, clip_count, meters);
     return out;
 }
 

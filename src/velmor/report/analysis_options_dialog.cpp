@@ -74,6 +74,24 @@ void AnalysisOptionsDialog::_build_ui() {
     layout->addWidget(subtitle);
     layout->addSpacing(6);
 
+    _add_standards(layout);
+
+    auto* separator = new QFrame(this);
+    separator->setFixedHeight(1);
+    separator->setStyleSheet(QStringLiteral("background: #3a3a3a; margin: 0px;"));
+    layout->addSpacing(4);
+    layout->addWidget(separator);
+    layout->addSpacing(4);
+
+    _add_workers_row(layout);
+    _add_buttons(layout);
+    // A window taller than two thirds of the screen opens at its minimum height, which does not
+    // count the lines of the wrapped texts at the fixed width; they would overlap the list.
+    if (layout->hasHeightForWidth()) setMinimumHeight(layout->totalHeightForWidth(width()));
+}
+
+// The built-in standards' boxes, the custom specs and the note on what they measure.
+void AnalysisOptionsDialog::_add_standards(QVBoxLayout* layout) {
     layout->addWidget(section_label(QStringLiteral("STANDARDS & REFERENCE PROFILES"), this));
     const std::vector<DeliveryStandard> standards = delivery_standards();
     for (const DeliveryStandard& standard : standards) {
@@ -96,14 +114,10 @@ void AnalysisOptionsDialog::_build_ui() {
         note_w = std::max(note_w, note->fontMetrics().horizontalAdvance(line));
     note->setMinimumWidth(note_w + 2);
     layout->addWidget(note);
+}
 
-    auto* separator = new QFrame(this);
-    separator->setFixedHeight(1);
-    separator->setStyleSheet(QStringLiteral("background: #3a3a3a; margin: 0px;"));
-    layout->addSpacing(4);
-    layout->addWidget(separator);
-    layout->addSpacing(4);
-
+// How many clips are measured at once.
+void AnalysisOptionsDialog::_add_workers_row(QVBoxLayout* layout) {
     layout->addWidget(section_label(QStringLiteral("PERFORMANCE"), this));
     auto* workers_row = new QHBoxLayout();
     workers_row->setContentsMargins(0, 0, 0, 0);
@@ -123,7 +137,9 @@ void AnalysisOptionsDialog::_build_ui() {
     workers_row->addStretch();
     layout->addLayout(workers_row);
     layout->addSpacing(8);
+}
 
+void AnalysisOptionsDialog::_add_buttons(QVBoxLayout* layout) {
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();
     cancel_btn = new QPushButton(QStringLiteral("Cancel"), this);
@@ -144,9 +160,6 @@ void AnalysisOptionsDialog::_build_ui() {
     buttons->addWidget(cancel_btn);
     buttons->addWidget(run_btn);
     layout->addLayout(buttons);
-    // A window taller than two thirds of the screen opens at its minimum height, which does not
-    // count the lines of the wrapped texts at the fixed width; they would overlap the list.
-    if (layout->hasHeightForWidth()) setMinimumHeight(layout->totalHeightForWidth(width()));
 }
 
 void AnalysisOptionsDialog::_add_custom_specs(QVBoxLayout* layout,

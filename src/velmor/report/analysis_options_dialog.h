@@ -44,6 +44,9 @@ public:
 
 private:
     void _build_ui();
+    void _add_standards(QVBoxLayout* layout);
+    void _add_workers_row(QVBoxLayout* layout);
+    void _add_buttons(QVBoxLayout* layout);
     // The custom specs' boxes under their section label, or the refusal of their file.
     void _add_custom_specs(QVBoxLayout* layout, const std::vector<DeliveryStandard>& standards);
     void _load();

@@ -64,6 +64,14 @@ void ReportSettingsDialog::_build_ui() {
     layout->setSpacing(10);
     layout->setAlignment(Qt::AlignTop);
 
+    _add_prepared_by(layout);
+    _add_logo_row(layout);
+    _add_include_checks(layout);
+    _add_buttons(layout);
+}
+
+// The author's name, company, address and contact.
+void ReportSettingsDialog::_add_prepared_by(QVBoxLayout* layout) {
     layout->addWidget(section_label(QStringLiteral("PREPARED BY")));
     auto* form = new QFormLayout();
     form->setSpacing(6);
@@ -85,7 +93,10 @@ void ReportSettingsDialog::_build_ui() {
     address_edit = add_field(QStringLiteral("Address"), QStringLiteral("Address"));
     contact_edit = add_field(QStringLiteral("Contact"), QStringLiteral("Email / phone"));
     layout->addLayout(form);
+}
 
+// The logo's drop zone with its Browse and Clear buttons.
+void ReportSettingsDialog::_add_logo_row(QVBoxLayout* layout) {
     layout->addWidget(section_label(QStringLiteral("COMPANY LOGO")));
     auto* logo_row = new QHBoxLayout();
     logo_row->setSpacing(10);
@@ -108,7 +119,10 @@ void ReportSettingsDialog::_build_ui() {
     layout->addLayout(logo_row);
     connect(browse_btn, &QPushButton::clicked, this, &ReportSettingsDialog::_browse_logo);
     connect(clear_btn, &QPushButton::clicked, this, [this] { logo_zone->set_logo(QString()); });
+}
 
+// What the report includes.
+void ReportSettingsDialog::_add_include_checks(QVBoxLayout* layout) {
     layout->addWidget(section_label(QStringLiteral("INCLUDE IN REPORT")));
     const auto add_check = [&](const QString& text) {
         auto* box = new QCheckBox(text);
@@ -125,7 +139,9 @@ void ReportSettingsDialog::_build_ui() {
     paths_cb = add_check(QStringLiteral("File paths"));
     // The overlay belongs to the graphs: it can be chosen only while they are on.
     connect(graphs_cb, &QCheckBox::toggled, st_cb, &QCheckBox::setEnabled);
+}
 
+void ReportSettingsDialog::_add_buttons(QVBoxLayout* layout) {
     layout->addSpacing(6);
     auto* buttons = new QHBoxLayout();
     buttons->addStretch();

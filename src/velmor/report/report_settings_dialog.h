@@ -9,6 +9,7 @@
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace velmor {
 
@@ -45,6 +46,10 @@ public:
 
 private:
     void _build_ui();
+    void _add_prepared_by(QVBoxLayout* layout);
+    void _add_logo_row(QVBoxLayout* layout);
+    void _add_include_checks(QVBoxLayout* layout);
+    void _add_buttons(QVBoxLayout* layout);
     void _load_settings();
     void _browse_logo();
 };

@@ -31,6 +31,16 @@ constexpr std::size_t COPY_BUFFER_BYTES = 4 * 1024 * 1024;
 
 std::string errno_text(int error) { return std::strerror(error); }
 
+// The system error `error_number` after `prefix`, with its kind.
+FileError errno_error(int error_number, const std::string& prefix = {}) {
+    return {file_error_kind(error_number), prefix + errno_text(error_number)};
+}
+
+// `error` with `prefix` before its text.
+FileError prefixed(const std::string& prefix, const FileError& error) {
+    return {error.kind, prefix + error.text};
+}
+
 FileStatus status_of(const struct stat& st) {
     FileStatus s;
     if (S_ISREG(st.st_mode))
@@ -56,12 +66,12 @@ FileStatus stat_path(const std::string& path, bool follow) {
     return s;
 }
 
-bool write_all(int fd, const unsigned char* data, std::size_t n, std::string& error) {
+bool write_all(int fd, const unsigned char* data, std::size_t n, FileError& error) {
     while (n > 0) {
         const ssize_t w = ::write(fd, data, n);
         if (w < 0) {
             if (errno == EINTR) continue;
-            error = errno_text(errno);
+            error = errno_error(errno);
             return false;
         }
         data += w;
@@ -71,7 +81,7 @@ bool write_all(int fd, const unsigned char* data, std::size_t n, std::string& er
 }
 
 // XXH3 of `fd` read from `offset` 0 to its end with pread.
-std::optional<std::uint64_t> checksum_fd(int fd, std::string& error) {
+std::optional<std::uint64_t> checksum_fd(int fd, FileError& error) {
     std::unique_ptr<XXH3_state_t, decltype(&XXH3_freeState)> state(XXH3_createState(), XXH3_freeState);
     XXH3_64bits_reset(state.get());
     std::vector<unsigned char> buffer(COPY_BUFFER_BYTES);
@@ -80,7 +90,7 @@ std::optional<std::uint64_t> checksum_fd(int fd, std::string& error) {
         const ssize_t r = ::pread(fd, buffer.data(), buffer.size(), offset);
         if (r < 0) {
             if (errno == EINTR) continue;
-            error = "could not read back: " + errno_text(errno);
+            error = errno_error(errno, "could not read back: ");
             return std::nullopt;
         }
         if (r == 0) break;
@@ -99,7 +109,7 @@ std::string random_suffix() {
 
 // A new file in `folder` open for reading and writing: nameless where the system can do that
 // (nothing is left behind if the process dies), else under a hidden temporary name.
-int create_staging_file(const std::string& folder, std::string& temp_path, std::string& error) {
+int create_staging_file(const std::string& folder, std::string& temp_path, FileError& error) {
 #if defined(O_TMPFILE)
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
@@ -108,7 +118,7 @@ int create_staging_file(const std::string& folder, std::string& temp_path, std::
     }
     // Some file systems (network shares, FAT) cannot: fall back to a named file.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-        error = errno_text(errno);
+        error = errno_error(errno);
         return -1;
     }
 #endif
@@ -120,11 +130,11 @@ int create_staging_file(const std::string& folder, std::string& temp_path, std::
             return fd;
         }
         if (errno != EEXIST) {
-            error = errno_text(errno);
+            error = errno_error(errno);
             return -1;
         }
     }
-    error = "no free temporary name";
+    error = {FileError::Kind::Other, "no free temporary name"};
     return -1;
 }
 
@@ -155,6 +165,29 @@ int rename_no_replace(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+FileError::Kind file_error_kind(int error_number) {
+    switch (error_number) {
+        case ENOENT:
+        case ENOTDIR:
+            return FileError::Kind::NotFound;
+        case ENOSPC:
+        case EDQUOT:
+            return FileError::Kind::NoSpace;
+        case EEXIST:
+        case ENOTEMPTY:
+        case EISDIR:
+            return FileError::Kind::InTheWay;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileError::Kind::Permission;
+        case EXDEV:
+            return FileError::Kind::CrossVolume;
+        default:
+            return FileError::Kind::Other;
+    }
+}
+
 std::string checksum_text(std::uint64_t checksum) {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(checksum));
@@ -166,9 +199,9 @@ FileStatus SystemFileOperations::status(const std::string& path) { return stat_p
 FileStatus SystemFileOperations::link_status(const std::string& path) { return stat_path(path, false); }
 
 bool SystemFileOperations::make_folders(const std::string& root, const std::string& subpath,
-                                        std::string& error) {
+                                        FileError& error) {
     if (status(root).kind != FileStatus::Kind::Directory) {
-        error = "the destination folder is missing";
+        error = {FileError::Kind::NotFound, "the destination folder is missing"};
         return false;
     }
     if (subpath == ".") return true;
@@ -182,19 +215,19 @@ bool SystemFileOperations::make_folders(const std::string& root, const std::stri
         const FileStatus here = link_status(path);
         if (here.kind == FileStatus::Kind::Directory) continue;
         if (here.kind == FileStatus::Kind::Link) {
-            error = "the folder \"" + path + "\" is a symbolic link";
+            error = {FileError::Kind::InTheWay, "the folder \"" + path + "\" is a symbolic link"};
             return false;
         }
         if (here.kind != FileStatus::Kind::Missing) {
-            error = "\"" + path + "\" is in the way of a folder";
+            error = {FileError::Kind::InTheWay, "\"" + path + "\" is in the way of a folder"};
             return false;
         }
         if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-            error = "could not create the folder \"" + path + "\": " + errno_text(errno);
+            error = errno_error(errno, "could not create the folder \"" + path + "\": ");
             return false;
         }
         if (link_status(path).kind != FileStatus::Kind::Directory) {
-            error = "could not create the folder \"" + path + "\"";
+            error = {FileError::Kind::Other, "could not create the folder \"" + path + "\""};
             return false;
         }
     }
@@ -202,12 +235,13 @@ bool SystemFileOperations::make_folders(const std::string& root, const std::stri
 }
 
 std::optional<StagedFile> SystemFileOperations::stage(const std::string& source, const std::string& folder,
-                                                      std::string& error) {
+                                                      FileError& error) {
     const OpenedFile in = open_regular_file(source);
     if (!in.ok()) {
-        error = in.kind == FileKind::Missing && (in.error == 0 || in.error == ENOENT)
-                    ? "the source file is missing"
-                    : "could not open the source: " + in.reason();
+        if (in.kind == FileKind::Missing && (in.error == 0 || in.error == ENOENT))
+            error = {FileError::Kind::NotFound, "the source file is missing"};
+        else
+            error = {file_error_kind(in.error), "could not open the source: " + in.reason()};
         return std::nullopt;
     }
     struct Closer {
@@ -216,16 +250,16 @@ std::optional<StagedFile> SystemFileOperations::stage(const std::string& source,
     } in_closer{in.fd};
     struct stat st {};
     if (::fstat(in.fd, &st) != 0) {
-        error = "could not read the source: " + errno_text(errno);
+        error = errno_error(errno, "could not read the source: ");
         return std::nullopt;
     }
 
     StagedFile staged;
     staged.folder = folder;
-    std::string create_error;
+    FileError create_error;
     staged.fd = create_staging_file(folder, staged.temp_path, create_error);
     if (staged.fd < 0) {
-        error = "could not create a file in the destination folder: " + create_error;
+        error = prefixed("could not create a file in the destination folder: ", create_error);
         return std::nullopt;
     }
 
@@ -236,15 +270,15 @@ std::optional<StagedFile> SystemFileOperations::stage(const std::string& source,
         const ssize_t r = ::read(in.fd, buffer.data(), buffer.size());
         if (r < 0) {
             if (errno == EINTR) continue;
-            error = "could not read the source: " + errno_text(errno);
+            error = errno_error(errno, "could not read the source: ");
             discard(staged);
             return std::nullopt;
         }
         if (r == 0) break;
         XXH3_64bits_update(state.get(), buffer.data(), static_cast<std::size_t>(r));
-        std::string write_error;
+        FileError write_error;
         if (!write_all(staged.fd, buffer.data(), static_cast<std::size_t>(r), write_error)) {
-            error = "could not write: " + write_error;
+            error = prefixed("could not write: ", write_error);
             discard(staged);
             return std::nullopt;
         }
@@ -259,25 +293,25 @@ std::optional<StagedFile> SystemFileOperations::stage(const std::string& source,
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
 #endif
     if (::fchmod(staged.fd, st.st_mode & 07777) != 0 || ::futimens(staged.fd, times) != 0) {
-        error = "could not set permissions or times: " + errno_text(errno);
+        error = errno_error(errno, "could not set permissions or times: ");
         discard(staged);
         return std::nullopt;
     }
     return staged;
 }
 
-bool SystemFileOperations::flush(StagedFile& staged, std::string& error) {
+bool SystemFileOperations::flush(StagedFile& staged, FileError& error) {
     if (full_flush(staged.fd)) return true;
-    error = "could not flush to disk: " + errno_text(errno);
+    error = errno_error(errno, "could not flush to disk: ");
     return false;
 }
 
-std::optional<std::uint64_t> SystemFileOperations::checksum(StagedFile& staged, std::string& error) {
+std::optional<std::uint64_t> SystemFileOperations::checksum(StagedFile& staged, FileError& error) {
     return checksum_fd(staged.fd, error);
 }
 
 bool SystemFileOperations::publish(StagedFile& staged, const std::string& destination, Replace replace,
-                                   std::string& error) {
+                                   FileError& error) {
     const std::string fd_path = "/proc/self/fd/" + std::to_string(staged.fd);
     bool named = false;
     if (staged.temp_path.empty() && replace == Replace::No) {
@@ -285,7 +319,7 @@ bool SystemFileOperations::publish(StagedFile& staged, const std::string& destin
         if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, destination.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             named = true;
         } else if (errno == EEXIST) {
-            error = DESTINATION_TAKEN_TEXT;
+            error = {FileError::Kind::InTheWay, DESTINATION_TAKEN_TEXT};
             return false;
         }
         // Any other refusal: through a temporary name below.
@@ -298,12 +332,12 @@ bool SystemFileOperations::publish(StagedFile& staged, const std::string& destin
             if (::linkat(AT_FDCWD, fd_path.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 staged.temp_path = path;
             else if (errno != EEXIST) {
-                error = "could not name the copy: " + errno_text(errno);
+                error = errno_error(errno, "could not name the copy: ");
                 return false;
             }
         }
         if (staged.temp_path.empty()) {
-            error = "could not name the copy: no free temporary name";
+            error = {FileError::Kind::Other, "could not name the copy: no free temporary name"};
             return false;
         }
     }
@@ -313,18 +347,18 @@ bool SystemFileOperations::publish(StagedFile& staged, const std::string& destin
                 ? (::rename(staged.temp_path.c_str(), destination.c_str()) == 0 ? 0 : errno)
                 : rename_no_replace(staged.temp_path, destination);
         if (rename_errno == EEXIST) {
-            error = DESTINATION_TAKEN_TEXT;
+            error = {FileError::Kind::InTheWay, DESTINATION_TAKEN_TEXT};
             return false;
         }
         if (rename_errno != 0) {
-            error = "could not rename the copy into place: " + errno_text(rename_errno);
+            error = errno_error(rename_errno, "could not rename the copy into place: ");
             return false;
         }
     }
     staged.temp_path.clear();
     if (::close(staged.fd) != 0 && errno != EINTR) {
         staged.fd = -1;
-        error = "could not close the copy: " + errno_text(errno);
+        error = errno_error(errno, "could not close the copy: ");
         return false;
     }
     staged.fd = -1;
@@ -339,31 +373,29 @@ void SystemFileOperations::discard(StagedFile& staged) {
 }
 
 bool SystemFileOperations::rename(const std::string& from, const std::string& to, Replace replace,
-                                  bool& cross_volume, std::string& error) {
-    cross_volume = false;
+                                  FileError& error) {
     const int rename_errno = replace == Replace::Yes ? (::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno)
                                                      : rename_no_replace(from, to);
     if (rename_errno == 0) return true;
-    cross_volume = rename_errno == EXDEV;
     if (rename_errno == EEXIST)
-        error = DESTINATION_TAKEN_TEXT;
+        error = {FileError::Kind::InTheWay, DESTINATION_TAKEN_TEXT};
     else if (rename_errno == ENOENT && link_status(from).kind == FileStatus::Kind::Missing)
-        error = "the source file is missing";
+        error = {FileError::Kind::NotFound, "the source file is missing"};
     else
-        error = errno_text(rename_errno);
+        error = errno_error(rename_errno);
     return false;
 }
 
-bool SystemFileOperations::remove(const std::string& path, std::string& error) {
+bool SystemFileOperations::remove(const std::string& path, FileError& error) {
     if (::unlink(path.c_str()) == 0) return true;
-    error = errno_text(errno);
+    error = errno_error(errno);
     return false;
 }
 
-bool SystemFileOperations::flush_path(const std::string& path, std::string& error) {
+bool SystemFileOperations::flush_path(const std::string& path, FileError& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        error = errno_text(errno);
+        error = errno_error(errno);
         return false;
     }
     // A folder's entries go to disk with fsync; F_FULLFSYNC is for file data and some systems
@@ -371,15 +403,15 @@ bool SystemFileOperations::flush_path(const std::string& path, std::string& erro
     const bool ok = full_flush(fd);
     const int flush_errno = errno;
     ::close(fd);
-    if (!ok) error = "could not flush to disk: " + errno_text(flush_errno);
+    if (!ok) error = errno_error(flush_errno, "could not flush to disk: ");
     return ok;
 }
 
-std::optional<std::uint64_t> SystemFileOperations::checksum_file(const std::string& path,
-                                                                 std::string& error) {
+std::optional<std::uint64_t> SystemFileOperations::checksum_file(const std::string& path, FileError& error) {
     const OpenedFile in = open_regular_file(path);
     if (!in.ok()) {
-        error = in.reason();
+        error = {in.kind == FileKind::Missing ? FileError::Kind::NotFound : file_error_kind(in.error),
+                 in.reason()};
         return std::nullopt;
     }
     auto sum = checksum_fd(in.fd, error);
@@ -387,10 +419,10 @@ std::optional<std::uint64_t> SystemFileOperations::checksum_file(const std::stri
     return sum;
 }
 
-std::optional<std::uint64_t> SystemFileOperations::free_space(const std::string& path, std::string& error) {
+std::optional<std::uint64_t> SystemFileOperations::free_space(const std::string& path, FileError& error) {
     struct statvfs vfs {};
     if (::statvfs(path.c_str(), &vfs) != 0) {
-        error = errno_text(errno);
+        error = errno_error(errno);
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(vfs.f_bavail) * static_cast<std::uint64_t>(vfs.f_frsize);

@@ -66,7 +66,7 @@ bool same_file(const FileStatus& a, const FileStatus& b) {
 
 QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// One file through its steps; fills `record` and returns "" or the error text.
+// One file through its steps; fills `record` and returns nothing or the error.
 class FileStep {
 public:
     // `flush_later` collects the folders whose entries may reach the disk at the end of the run.
@@ -81,8 +81,8 @@ public:
 
     // A copy, or a move across volumes: staged beside the destination, flushed, verified, named,
     // and only then (for a move) the source removed.
-    std::string copy_then_publish(const FileStatus& source) {
-        std::string error;
+    std::optional<FileError> copy_then_publish(const FileStatus& source) {
+        FileError error;
         std::optional<StagedFile> staged = ops_.stage(pair_.source, pair_.folder, error);
         if (!staged) return error;
         record_.size = staged->size;
@@ -91,7 +91,9 @@ public:
         if (!written) return discard(*staged, error);
         const FileStatus after = ops_.status(pair_.source);
         if (*written != staged->checksum || staged->size != source.size || after.size != source.size)
-            return discard(*staged, "the copy does not match the source (it may have changed while copied)");
+            return discard(*staged,
+                           {FileError::Kind::VerifyMismatch,
+                            "the copy does not match the source (it may have changed while copied)"});
         if (!ops_.publish(*staged, pair_.destination, replace_, error)) return discard(*staged, error);
         record_.checksum = staged->checksum;
         if (copy_) {
@@ -100,18 +102,19 @@ public:
         }
         // The new name must be on the disk before the source goes.
         if (!ops_.flush_path(pair_.folder, error))
-            return "the copy is in place but could not be flushed: " + error;
+            return FileError{error.kind, "the copy is in place but could not be flushed: " + error.text};
         if (!ops_.remove(pair_.source, error))
-            return "copied and verified, but the source could not be removed: " + error;
+            return FileError{error.kind,
+                             "copied and verified, but the source could not be removed: " + error.text};
         // The removal reaching the disk late only brings the source back.
         flush_later_.insert(parent_of(pair_.source));
         return {};
     }
 
-    // A move on one volume: one rename. False in `cross_volume` when the system wants a copy.
-    std::string rename_into_place(bool& cross_volume) {
-        std::string error;
-        if (!ops_.rename(pair_.source, pair_.destination, replace_, cross_volume, error)) return error;
+    // A move on one volume: one rename. The kind CrossVolume when the system wants a copy.
+    std::optional<FileError> rename_into_place() {
+        FileError error;
+        if (!ops_.rename(pair_.source, pair_.destination, replace_, error)) return error;
         // The data did not change and a rename is all or nothing; both folders' entries reach the
         // disk once, at the end of the run, before Pro Tools looks (a flush per file would make a
         // move of thousands of files take minutes).
@@ -121,7 +124,7 @@ public:
     }
 
 private:
-    std::string discard(StagedFile& staged, const std::string& error) {
+    FileError discard(StagedFile& staged, const FileError& error) {
         ops_.discard(staged);
         return error;
     }
@@ -199,7 +202,7 @@ std::optional<SpaceShortage> check_free_space(const std::vector<TransferPair>& p
         if (copy || linked || source.device != target.device) needed += source.size;
     }
     if (needed == 0) return std::nullopt;
-    std::string error;
+    FileError error;
     const std::optional<std::uint64_t> available = ops.free_space(volume, error);
     if (!available || *available >= needed) return std::nullopt;  // unknown: each file reports itself
     return SpaceShortage{needed, *available};
@@ -215,167 +218,238 @@ QString byte_size_text(std::uint64_t bytes) {
     return QStringLiteral("%1 TB").arg(gb / 1000, 0, 'f', 1);
 }
 
-TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
-                              ConflictRule rule, FileOperations& ops,
-                              const std::function<void(int, int, const QString&)>& progress,
-                              TransferJournal* journal) {
-    const std::string root = trimmed_root(dest_root);
-    const int total = int(pairs.size());
-    TransferReport report;
-    report.records.reserve(pairs.size());
+namespace {
+
+// What stands where a file is to go: the name itself (a dangling link counts), and what it leads
+// to; else a name there that folds to the same (another case or normalisation), which a
+// case-insensitive volume takes for this one.
+struct Destination {
+    std::string key;       // the folded folder joined with the folded file name
+    std::string occupant;  // the name that stands there
+    bool taken = false;
+    FileStatus there;  // what the occupant leads to
+};
+
+// One run of the transfer: the files it has placed, the destination folders it has read, the
+// folders to flush at its end, and its report.
+class TransferRun {
+public:
+    TransferRun(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
+                ConflictRule rule, FileOperations& ops, TransferJournal* journal)
+        : root_(trimmed_root(dest_root)), copy_(copy), rule_(rule), ops_(ops), journal_(journal) {
+        report_.records.reserve(pairs.size());
+        for (const TransferPair& pair : pairs)
+            if (const FileStatus s = ops_.status(pair.source); s.kind == FileStatus::Kind::Regular)
+                sources_.insert({s.device, s.inode});
+    }
+
+    // The `i`-th planned file, checked and transferred; its record is complete when it returns.
+    const TransferRecord& transfer(const TransferPair& pair, std::size_t i) {
+        TransferRecord& record = report_.records.emplace_back();
+        record.source = pair.source;
+        record.destination = pair.destination;
+        transfer_one(pair, i, record);
+        return record;
+    }
+
+    // The folders whose entries were left to reach the disk at the end, flushed; the report.
+    TransferReport finish() {
+        for (const std::string& folder : flush_later_) {
+            FileError error;
+            if (!ops_.flush_path(folder, error))
+                log("File transfer: could not flush the folder \"" + folder + "\" to disk: " + error.text,
+                    "warning");
+        }
+        return std::move(report_);
+    }
+
+private:
+    void fail(TransferRecord& record, const std::string& name, const FileError& error) {
+        record.outcome = TransferRecord::Outcome::Failed;
+        record.detail = error.text;
+        report_.errors << qtext(name) + QStringLiteral(": ") + qtext(error.text);
+    }
+    void skip(TransferRecord& record, const std::string& name, const std::string& reason) {
+        record.outcome = TransferRecord::Outcome::Skipped;
+        record.detail = reason.empty() ? "exists at the destination" : reason;
+        report_.skipped << (reason.empty() ? qtext(name) : qtext(name + " (" + reason + ")"));
+    }
+
+    void transfer_one(const TransferPair& pair, std::size_t i, TransferRecord& record) {
+        const std::string name = file_name_of(pair.source);
+        if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
+            pair.folder != folder_of(root_, pair.subpath)) {
+            fail(record, name,
+                 {FileError::Kind::Other,
+                  "its folder \"" + pair.subpath + "\" is not a safe path below the destination"});
+            return;
+        }
+        const FileStatus source = ops_.status(pair.source);
+        const bool linked = ops_.link_status(pair.source).kind == FileStatus::Kind::Link;
+        record.size = source.size;
+        const Destination destination = look_at_destination(pair, name);
+        const auto earlier = placed_.find(destination.key);
+        if (settled_before_writing(pair, name, source, destination, earlier, record)) return;
+        if (const std::optional<FileError> problem = source_problem(source, linked)) {
+            fail(record, name, *problem);
+            return;
+        }
+        // Where a link leads, for the record (a move removes the link).
+        const std::string link_target = linked ? ops_.resolved_path(pair.source).value_or(pair.source) : "";
+        if (journal_) journal_->starting(pair);
+        bool renamed = false;
+        if (const std::optional<FileError> error =
+                write(pair, source, linked, destination.taken, record, renamed)) {
+            fail(record, name, *error);
+            return;
+        }
+        record.outcome = copy_ ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
+        if (renamed) record.detail = "renamed on the same volume";
+        if (linked) {
+            record.detail = copy_ ? "copied from the linked file " + link_target
+                                  : "copied from the linked file " + link_target +
+                                        "; the link was removed, the file it leads to was left in place";
+        }
+        if (earlier != placed_.end()) {
+            TransferRecord& replaced = report_.records[earlier->second.second];
+            replaced.detail = "replaced later in this run by the copy of " + pair.source;
+            record.detail = "replaced the copy of " + replaced.source + " made earlier in this run";
+        }
+        placed_[destination.key] = {pair.destination, i};
+    }
+
+    Destination look_at_destination(const TransferPair& pair, const std::string& name) {
+        auto [folder, first] = folders_.try_emplace(pair.folder);
+        if (first) {
+            folder->second.folded = folded_name(pair.folder);
+            for (const std::string& n : ops_.folder_names(pair.folder))
+                folder->second.names.emplace(folded_name(n), n);
+        }
+        const std::string folded = folded_name(name);
+        Destination destination;
+        destination.key = join_path(folder->second.folded, folded);
+        destination.occupant = pair.destination;
+        destination.taken = ops_.link_status(pair.destination).exists();
+        if (!destination.taken) {
+            if (const auto it = folder->second.names.find(folded); it != folder->second.names.end()) {
+                destination.occupant = join_path(pair.folder, it->second);
+                destination.taken = ops_.link_status(destination.occupant).exists();
+            }
+        }
+        if (destination.taken) destination.there = ops_.status(destination.occupant);
+        return destination;
+    }
+
+    using Placed = std::unordered_map<std::string, std::pair<std::string, std::size_t>>;
+
+    // The file already in place, or a conflict at its destination that skips or fails it; true
+    // when the record is settled so.
+    bool settled_before_writing(const TransferPair& pair, const std::string& name, const FileStatus& source,
+                                const Destination& destination, Placed::const_iterator earlier,
+                                TransferRecord& record) {
+        const FileStatus& there = destination.there;
+        if (pair.source == pair.destination || same_file(source, there)) {
+            skip(record, name, "already in place");
+            return true;
+        }
+        if (earlier != placed_.end() && earlier->second.first != pair.destination) {
+            skip(record, name,
+                 "its name differs only in letter case or Unicode form from \"" +
+                     file_name_of(earlier->second.first) +
+                     "\", placed there earlier in this run; most Mac and delivery volumes take them for one "
+                     "file");
+            return true;
+        }
+        if (!destination.taken) return false;
+        if (there.kind == FileStatus::Kind::Directory) {
+            fail(record, name,
+                 {FileError::Kind::InTheWay, "a folder of that name is in the way at the destination"});
+            return true;
+        }
+        if (!copy_ && earlier != placed_.end()) {
+            skip(record, name, "a file of that name was moved there earlier in this run");
+            return true;
+        }
+        if (rule_ == ConflictRule::Skip) {
+            skip(record, name, {});
+            return true;
+        }
+        if (sources_.contains({there.device, there.inode})) {
+            skip(record, name, "the file there is one of the files being transferred");
+            return true;
+        }
+        return false;
+    }
+
+    // Why the source cannot be transferred, if it cannot.
+    static std::optional<FileError> source_problem(const FileStatus& source, bool linked) {
+        if (source.kind == FileStatus::Kind::Missing)
+            return FileError{FileError::Kind::NotFound,
+                             linked ? "the source is a symbolic link to a file that does not exist"
+                                    : "the source file is missing"};
+        if (source.kind != FileStatus::Kind::Regular)
+            return FileError{FileError::Kind::Other, source.kind == FileStatus::Kind::Unreadable
+                                                         ? "the source file cannot be read"
+                                                         : "the source is not a regular file"};
+        return std::nullopt;
+    }
+
+    // The destination folder made, then the file renamed or copied into place; `renamed` says
+    // which.
+    std::optional<FileError> write(const TransferPair& pair, const FileStatus& source, bool linked,
+                                   bool taken, TransferRecord& record, bool& renamed) {
+        FileError error;
+        if (!ops_.make_folders(root_, pair.subpath, error)) return error;
+
+        // Only the user's Overwrite replaces a file, and only one that was there (or, for a
+        // copy, this run's own earlier copy of the same name).
+        const Replace replace = taken ? Replace::Yes : Replace::No;
+        FileStep step(pair, copy_, replace, ops_, record, flush_later_);
+        // A link is never renamed: the audio it leads to would stay outside the destination.
+        if (!copy_ && !linked && ops_.status(pair.folder).device == source.device) {
+            const std::optional<FileError> refused = step.rename_into_place();
+            renamed = !refused || refused->kind != FileError::Kind::CrossVolume;
+            if (renamed) return refused;
+        }
+        return step.copy_then_publish(source);
+    }
+
+    const std::string root_;
+    const bool copy_;
+    const ConflictRule rule_;
+    FileOperations& ops_;
+    TransferJournal* const journal_;
+    TransferReport report_;
     // Destinations this run has written, by folded name: the destination and its record.
-    std::unordered_map<std::string, std::pair<std::string, std::size_t>> placed;
+    Placed placed_;
     // Each destination folder, read at its first file: its folded path and its names by folded name.
     struct Folder {
         std::string folded;
         std::unordered_map<std::string, std::string> names;
     };
-    std::unordered_map<std::string, Folder> folders;
-    std::set<std::string> flush_later;
+    std::unordered_map<std::string, Folder> folders_;
+    std::set<std::string> flush_later_;
     // The planned sources as files (device, inode): "overwrite" is for what already stood at the
     // destination, never for a file this run is to copy or move (another track's media of the
     // same name living in the destination), which would lose it.
-    std::set<std::pair<dev_t, ino_t>> sources;
-    for (const TransferPair& pair : pairs)
-        if (const FileStatus s = ops.status(pair.source); s.kind == FileStatus::Kind::Regular)
-            sources.insert({s.device, s.inode});
+    std::set<std::pair<dev_t, ino_t>> sources_;
+};
 
+}  // namespace
+
+TransferReport transfer_files(const std::vector<TransferPair>& pairs, const std::string& dest_root, bool copy,
+                              ConflictRule rule, FileOperations& ops,
+                              const std::function<void(int, int, const QString&)>& progress,
+                              TransferJournal* journal) {
+    TransferRun run(pairs, dest_root, copy, rule, ops, journal);
+    const int total = int(pairs.size());
     for (int i = 0; i < total; ++i) {
         const TransferPair& pair = pairs[std::size_t(i)];
-        const std::string name = file_name_of(pair.source);
-        if (progress) progress(i, total, qtext(name));
-        TransferRecord& record = report.records.emplace_back();
-        record.source = pair.source;
-        record.destination = pair.destination;
-        auto fail = [&](const std::string& error) {
-            record.outcome = TransferRecord::Outcome::Failed;
-            record.detail = error;
-            report.errors << qtext(name) + QStringLiteral(": ") + qtext(error);
-        };
-        auto skip = [&](const std::string& reason) {
-            record.outcome = TransferRecord::Outcome::Skipped;
-            record.detail = reason.empty() ? "exists at the destination" : reason;
-            report.skipped << (reason.empty() ? qtext(name) : qtext(name + " (" + reason + ")"));
-        };
-        // One file's checks and work; the record is complete when it returns.
-        auto transfer_one = [&] {
-            if (!subpath_stays_inside(pair.subpath) || name.empty() || name == "." || name == ".." ||
-                pair.folder != folder_of(root, pair.subpath)) {
-                fail("its folder \"" + pair.subpath + "\" is not a safe path below the destination");
-                return;
-            }
-            const FileStatus source = ops.status(pair.source);
-            const bool linked = ops.link_status(pair.source).kind == FileStatus::Kind::Link;
-            record.size = source.size;
-            // What stands at the destination: the name itself (a dangling link counts), and what it
-            // leads to; else a name there that folds to the same (another case or normalisation),
-            // which a case-insensitive volume takes for this one.
-            auto [folder, first] = folders.try_emplace(pair.folder);
-            if (first) {
-                folder->second.folded = folded_name(pair.folder);
-                for (const std::string& n : ops.folder_names(pair.folder))
-                    folder->second.names.emplace(folded_name(n), n);
-            }
-            const std::string folded = folded_name(name);
-            const std::string key = join_path(folder->second.folded, folded);
-            std::string occupant = pair.destination;
-            bool taken = ops.link_status(pair.destination).exists();
-            if (!taken) {
-                if (const auto it = folder->second.names.find(folded); it != folder->second.names.end()) {
-                    occupant = join_path(pair.folder, it->second);
-                    taken = ops.link_status(occupant).exists();
-                }
-            }
-            const FileStatus there = taken ? ops.status(occupant) : FileStatus{};
-            if (pair.source == pair.destination || same_file(source, there)) {
-                skip("already in place");
-                return;
-            }
-            const auto earlier = placed.find(key);
-            if (earlier != placed.end() && earlier->second.first != pair.destination) {
-                skip("its name differs only in letter case or Unicode form from \"" +
-                     file_name_of(earlier->second.first) +
-                     "\", placed there earlier in this run; most Mac and delivery volumes take them for one "
-                     "file");
-                return;
-            }
-            if (taken) {
-                if (there.kind == FileStatus::Kind::Directory) {
-                    fail("a folder of that name is in the way at the destination");
-                    return;
-                }
-                if (!copy && earlier != placed.end()) {
-                    skip("a file of that name was moved there earlier in this run");
-                    return;
-                }
-                if (rule == ConflictRule::Skip) {
-                    skip({});
-                    return;
-                }
-                if (sources.contains({there.device, there.inode})) {
-                    skip("the file there is one of the files being transferred");
-                    return;
-                }
-            }
-            if (source.kind == FileStatus::Kind::Missing) {
-                fail(linked ? "the source is a symbolic link to a file that does not exist"
-                            : "the source file is missing");
-                return;
-            }
-            if (source.kind != FileStatus::Kind::Regular) {
-                fail(source.kind == FileStatus::Kind::Unreadable ? "the source file cannot be read"
-                                                                 : "the source is not a regular file");
-                return;
-            }
-            // Where a link leads, for the record (a move removes the link).
-            const std::string link_target =
-                linked ? ops.resolved_path(pair.source).value_or(pair.source) : "";
-            if (journal) journal->starting(pair);
-            std::string error;
-            if (!ops.make_folders(root, pair.subpath, error)) {
-                fail(error);
-                return;
-            }
-
-            // Only the user's Overwrite replaces a file, and only one that was there (or, for a
-            // copy, this run's own earlier copy of the same name).
-            const Replace replace = taken ? Replace::Yes : Replace::No;
-            FileStep step(pair, copy, replace, ops, record, flush_later);
-            bool renamed = false;
-            // A link is never renamed: the audio it leads to would stay outside the destination.
-            if (!copy && !linked && ops.status(pair.folder).device == source.device) {
-                bool cross_volume = false;
-                error = step.rename_into_place(cross_volume);
-                renamed = error.empty() || !cross_volume;
-            }
-            if (!renamed) error = step.copy_then_publish(source);
-            if (!error.empty()) {
-                fail(error);
-                return;
-            }
-            record.outcome = copy ? TransferRecord::Outcome::Copied : TransferRecord::Outcome::Moved;
-            if (renamed) record.detail = "renamed on the same volume";
-            if (linked) {
-                record.detail = copy ? "copied from the linked file " + link_target
-                                     : "copied from the linked file " + link_target +
-                                           "; the link was removed, the file it leads to was left in place";
-            }
-            if (earlier != placed.end()) {
-                TransferRecord& replaced = report.records[earlier->second.second];
-                replaced.detail = "replaced later in this run by the copy of " + pair.source;
-                record.detail = "replaced the copy of " + replaced.source + " made earlier in this run";
-            }
-            placed[key] = {pair.destination, std::size_t(i)};
-        };
-        transfer_one();
+        if (progress) progress(i, total, qtext(file_name_of(pair.source)));
+        const TransferRecord& record = run.transfer(pair, std::size_t(i));
         if (journal) journal->finished(record);
     }
-    for (const std::string& folder : flush_later) {
-        std::string error;
-        if (!ops.flush_path(folder, error))
-            log("File transfer: could not flush the folder \"" + folder + "\" to disk: " + error, "warning");
-    }
-    return report;
+    return run.finish();
 }
 
 const char* outcome_text(TransferRecord::Outcome outcome) {

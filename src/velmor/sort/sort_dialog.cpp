@@ -82,8 +82,15 @@ void SortToFoldersDialog::_build_ui() {
 
     auto* splitter = new QSplitter(Qt::Horizontal, this);
     outer->addWidget(splitter, 1);
+    QWidget* left = _build_left_column(splitter);
+    QSplitter* right = _build_right_side(splitter);
+    _place_columns(splitter, left, right);
+    outer->addLayout(_build_bottom_row());
+    _connect_controls();
+}
 
-    // Left column.
+// The levels, the palette of elements, the destination root and the folder template.
+QWidget* SortToFoldersDialog::_build_left_column(QSplitter* splitter) {
     auto* left = new QWidget(splitter);
     left->setMinimumWidth(260);
     left->setMaximumWidth(320);
@@ -91,6 +98,23 @@ void SortToFoldersDialog::_build_ui() {
     left_layout->setContentsMargins(0, 0, 0, 0);
     left_layout->setSpacing(6);
 
+    _add_levels_box(left, left_layout);
+    _add_palette_box(left, left_layout);
+    left_layout->addSpacing(6);
+    _add_destination_row(left, left_layout);
+
+    auto* separator = new QFrame(left);
+    separator->setFrameShape(QFrame::HLine);
+    separator->setStyleSheet(QStringLiteral("color: #3a3a3a; background: #3a3a3a;"));
+    separator->setFixedHeight(1);
+    left_layout->addWidget(separator);
+
+    _add_template_row(left, left_layout);
+    left_layout->addStretch();
+    return left;
+}
+
+void SortToFoldersDialog::_add_levels_box(QWidget* left, QVBoxLayout* left_layout) {
     left_layout->addWidget(heading(QStringLiteral("Folder Levels"), left));
     _levels_scroll = new QScrollArea(left);
     _levels_scroll->setWidgetResizable(true);
@@ -119,7 +143,9 @@ void SortToFoldersDialog::_build_ui() {
         hint(QStringLiteral(
                  "Click an element below to add as a folder level.\nChanging levels resets manual edits."),
              left));
+}
 
+void SortToFoldersDialog::_add_palette_box(QWidget* left, QVBoxLayout* left_layout) {
     left_layout->addWidget(heading(QStringLiteral("Available Elements"), left));
     _palette_scroll = new QScrollArea(left);
     _palette_scroll->setWidgetResizable(true);
@@ -132,10 +158,11 @@ void SortToFoldersDialog::_build_ui() {
     _palette_scroll->setWidget(palette_content);
     left_layout->addWidget(_palette_scroll);
     _populate_palette();
-    left_layout->addSpacing(6);
+}
 
-    // The path labels say what is chosen (their text is what a screen reader reads); the
-    // heading above each is its caption.
+// The path labels say what is chosen (their text is what a screen reader reads); the
+// heading above each is its caption.
+void SortToFoldersDialog::_add_destination_row(QWidget* left, QVBoxLayout* left_layout) {
     QLabel* dest_heading = heading(QStringLiteral("Destination Root"), left);
     left_layout->addWidget(dest_heading);
     auto* dest_row = new QHBoxLayout;
@@ -148,13 +175,9 @@ void SortToFoldersDialog::_build_ui() {
     dest_row->addWidget(_dest_display, 1);
     dest_row->addWidget(_pick_btn);
     left_layout->addLayout(dest_row);
+}
 
-    auto* separator = new QFrame(left);
-    separator->setFrameShape(QFrame::HLine);
-    separator->setStyleSheet(QStringLiteral("color: #3a3a3a; background: #3a3a3a;"));
-    separator->setFixedHeight(1);
-    left_layout->addWidget(separator);
-
+void SortToFoldersDialog::_add_template_row(QWidget* left, QVBoxLayout* left_layout) {
     QLabel* tmpl_heading = heading(QStringLiteral("Folder Template"), left);
     left_layout->addWidget(tmpl_heading);
     left_layout->addWidget(
@@ -182,9 +205,10 @@ void SortToFoldersDialog::_build_ui() {
     tmpl_row->addWidget(_tmpl_browse_btn);
     tmpl_row->addWidget(_tmpl_clear_btn);
     left_layout->addLayout(tmpl_row);
-    left_layout->addStretch();
+}
 
-    // Right side: the tree above, the unsorted files below.
+// The tree above, the unsorted files below.
+QSplitter* SortToFoldersDialog::_build_right_side(QSplitter* splitter) {
     auto* right = new QSplitter(Qt::Vertical, splitter);
     auto* upper = new QWidget(right);
     auto* upper_layout = new QVBoxLayout(upper);
@@ -210,9 +234,12 @@ void SortToFoldersDialog::_build_ui() {
     right->addWidget(upper);
     right->addWidget(lower);
     right->setSizes({500, 200});
+    return right;
+}
 
-    // The left column scrolls on a screen too short for it (its levels area alone asks for 320 px),
-    // so that the dialog fits the screen with its bottom row in view.
+// The left column scrolls on a screen too short for it (its levels area alone asks for 320 px),
+// so that the dialog fits the screen with its bottom row in view.
+void SortToFoldersDialog::_place_columns(QSplitter* splitter, QWidget* left, QSplitter* right) {
     auto* left_scroll = new QScrollArea(splitter);
     left_scroll->setObjectName(QStringLiteral("left_column_scroll"));
     left_scroll->setWidgetResizable(true);
@@ -228,8 +255,10 @@ void SortToFoldersDialog::_build_ui() {
     splitter->setStretchFactor(1, 1);
     // The left column starts at its widest, so that the level rows of a deep folder tree fit.
     splitter->setSizes({left->maximumWidth(), width() - left->maximumWidth()});
+}
 
-    // Bottom row.
+// The status line, the Copy/Move choice and the buttons.
+QHBoxLayout* SortToFoldersDialog::_build_bottom_row() {
     auto* bottom = new QHBoxLayout;
     _status_lbl = new QLabel(QString(), this);
     _status_lbl->setStyleSheet(QStringLiteral("color: #888; font-size: 11px;"));
@@ -258,8 +287,11 @@ void SortToFoldersDialog::_build_ui() {
     bottom->addWidget(_rescan_btn);
     bottom->addWidget(cancel);
     bottom->addWidget(_move_btn);
-    outer->addLayout(bottom);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    return bottom;
+}
 
+void SortToFoldersDialog::_connect_controls() {
     connect(_tree, &FolderTree::changed, this, &SortToFoldersDialog::_on_tree_changed);
     connect(_unassigned, &UnassignedPanel::changed, this, &SortToFoldersDialog::_on_tree_changed);
     connect(_tree, &FolderTree::interaction_ended, this, &SortToFoldersDialog::_run_deferred);
@@ -270,7 +302,6 @@ void SortToFoldersDialog::_build_ui() {
     // Toggled, not clicked: assistive technology checks a radio through its toggle action.
     connect(_mode_group, &QButtonGroup::buttonToggled, this, [this] { _on_mode_changed(); });
     connect(_rescan_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_rescan);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(_move_btn, &QPushButton::clicked, this, &SortToFoldersDialog::_do_transfer);
 }
 

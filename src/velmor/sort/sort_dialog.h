@@ -37,6 +37,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QSplitter;
 class QVBoxLayout;
 
 namespace velmor {
@@ -166,6 +167,15 @@ public slots:
 
 private:
     void _build_ui();
+    QWidget* _build_left_column(QSplitter* splitter);
+    void _add_levels_box(QWidget* left, QVBoxLayout* left_layout);
+    void _add_palette_box(QWidget* left, QVBoxLayout* left_layout);
+    void _add_destination_row(QWidget* left, QVBoxLayout* left_layout);
+    void _add_template_row(QWidget* left, QVBoxLayout* left_layout);
+    QSplitter* _build_right_side(QSplitter* splitter);
+    void _place_columns(QSplitter* splitter, QWidget* left, QSplitter* right);
+    QHBoxLayout* _build_bottom_row();
+    void _connect_controls();
     void _set_status(const QString& text, const char* color);
     // Reads `root` on a pool thread; _on_listing takes what it found.
     void _start_walk(const QString& root);

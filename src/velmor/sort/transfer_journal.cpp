@@ -67,7 +67,7 @@ TransferRecord settle_unfinished(const TransferPair& pair, bool copy, FileOperat
     record.outcome = TransferRecord::Outcome::Failed;
     const FileStatus source = ops.status(pair.source);
     const FileStatus there = ops.status(pair.destination);
-    std::string error;
+    FileError error;
     if (there.kind == FileStatus::Kind::Regular) {
         const auto landed = ops.checksum_file(pair.destination, error);
         if (source.kind == FileStatus::Kind::Missing && !copy && landed) {
