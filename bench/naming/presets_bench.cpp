@@ -20,6 +20,8 @@
 
 #include "bench_stats.h"
 #include "common/json.h"
+#include "main_window_peer.h"
+#include "preview_panel_peer.h"
 #include "velmor/app_look.h"
 #include "velmor/main_window.h"
 #include "velmor/naming/custom_fields_section.h"
@@ -79,7 +81,7 @@ void bench_presets(int rounds, const QString& support) {
     velmor::MainWindow window;
     window.show();
     QApplication::processEvents();
-    velmor::PresetsRow& row = *window.presets_row;
+    velmor::PresetsRow& row = *peer(window).presets_row;
 
     const double refresh = best_seconds(rounds, [&] { row._refresh_preset_combo(); });
     const double read = best_seconds(rounds, [&] { (void)store.load(); });
@@ -88,7 +90,7 @@ void bench_presets(int rounds, const QString& support) {
     // Save without the name dialog: the steps after it.
     const double save = best_seconds(rounds, [&] {
         Json stored = row._load_preset_file();
-        stored["Preset 500"] = velmor::preset_to_json(window.custom_fields_section->capture());
+        stored["Preset 500"] = velmor::preset_to_json(peer(window).custom_fields_section->capture());
         row._save_preset_file(stored, "Save Preset");
         row._refresh_preset_combo();
         row.preset_combo->setCurrentIndex(row.preset_combo->findText("Preset 500"));
@@ -130,7 +132,7 @@ struct FieldCosts {
 };
 
 FieldCosts field_costs(velmor::MainWindow& window, int rounds) {
-    velmor::CustomFieldsSection& fields = *window.custom_fields_section;
+    velmor::CustomFieldsSection& fields = *peer(window).custom_fields_section;
     FieldCosts best;
     for (int r = 0; r < rounds; ++r) {
         Stopwatch watch;
@@ -152,7 +154,7 @@ FieldCosts field_costs(velmor::MainWindow& window, int rounds) {
 void bench_fields(int rounds, const QString& folder) {
     velmor::MainWindow window;
     window.show();
-    window.custom_fields_section->load(convention(100));
+    peer(window).custom_fields_section->load(convention(100));
     QApplication::processEvents();
     const FieldCosts bare = field_costs(window, rounds);
 
@@ -161,7 +163,7 @@ void bench_fields(int rounds, const QString& folder) {
     file.open(QIODevice::WriteOnly);
     file.write(QByteArray::fromStdString(session_text(5000, 20)));
     file.close();
-    window.preview_panel->preview_from_export(path.toStdString());
+    peer(peer(window).preview_panel).preview_from_export(path.toStdString());
     QApplication::processEvents();
     const FieldCosts shown = field_costs(window, rounds);
 

@@ -26,6 +26,7 @@
 
 #include "bench_stats.h"
 #include "common/json.h"
+#include "preview_panel_peer.h"
 #include "ptsl_client/ptsl_client.h"
 #include "standin_server.h"
 #include "velmor/app_look.h"
@@ -118,12 +119,12 @@ void bench_preview(int clips, int rounds) {
         velmor::PreviewPanel panel(
             {}, [] { return numbered_inputs(); }, velmor::UndoStore(dir.path()));
         Stopwatch watch;
-        panel.preview_from_export(path.toStdString());
+        peer(panel).preview_from_export(path.toStdString());
         QCoreApplication::processEvents();  // whatever layout is still pending
         totals.push_back(watch.lap_seconds());
         rows = 0;
-        for (const velmor::TrackRows& track : panel.rows()) rows += track.rows.size();
-        if (!panel.apply_btn->isEnabled()) std::fprintf(stderr, "preview: Apply stayed disabled\n");
+        for (const velmor::TrackRows& track : peer(panel).rows()) rows += track.rows.size();
+        if (!peer(panel).apply_btn->isEnabled()) std::fprintf(stderr, "preview: Apply stayed disabled\n");
     }
     std::printf("preview %6zu clips on %d tracks: median %.3f s (min of %d rounds %.3f s), %.1f us per row\n",
                 rows, TRACKS, median(totals), rounds, *std::min_element(totals.begin(), totals.end()),
@@ -173,12 +174,12 @@ void bench_apply(int clips, int rounds) {
     std::vector<double> velmor_s, bare_s, ratios;
     for (int r = 0; r < rounds; ++r) {
         panel.generate_preview();
-        const velmor::RenameRows rows = panel.rows();
+        const velmor::RenameRows rows = peer(panel).rows();
 
         BoxCloser closer;
         Stopwatch watch;
         closer.watch = &watch;
-        panel.apply_btn->click();
+        peer(panel).apply_btn->click();
         const double apply = closer.shown_after_s;
         const std::string expected = "Successfully renamed " + std::to_string(clips) + " clip(s)!";
         if (closer.text.toStdString() != expected)

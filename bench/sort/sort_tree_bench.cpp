@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "bench_stats.h"
+#include "sort_dialog_peer.h"
 #include "velmor/sort/folder_tree.h"
 #include "velmor/sort/sort_dialog.h"
 
@@ -60,14 +61,14 @@ std::unique_ptr<SortToFoldersDialog> make_dialog(const ClipData& clip_data, cons
         return in;
     });
     dialog->show();
-    dialog->_clip_data = clip_data;
-    dialog->_resolve_cache = resolved;
-    dialog->_resolve_error.clear();
+    peer(*dialog)._clip_data = clip_data;
+    peer(*dialog)._resolve_cache = resolved;
+    peer(*dialog)._resolve_error.clear();
     return dialog;
 }
 
 void wait_idle(SortToFoldersDialog& dialog) {
-    while (dialog.busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (peer(dialog).busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 }  // namespace
@@ -99,17 +100,17 @@ int main(int argc, char** argv) {
             StallMeter meter;
             bench::Stopwatch watch;
             if (r % 2 == 0)
-                dialog->_add_level("track");
+                peer(*dialog)._add_level("track");
             else
-                dialog->_move_level("track", -1);  // a rebuild with the same plan
+                peer(*dialog)._move_level("track", -1);  // a rebuild with the same plan
             fill_ms.push_back(watch.lap_ms());
             QApplication::processEvents();
             stall = std::max(stall, meter.longest_ms());
             watch.lap_ms();
-            const PlanResult plan = dialog->_tree->read_plan();
+            const PlanResult plan = peer(*dialog)._tree->read_plan();
             read_ms.push_back(watch.lap_ms());
             std::size_t sink = 0;
-            for (QTreeWidgetItemIterator it(dialog->_tree); *it; ++it)
+            for (QTreeWidgetItemIterator it(peer(*dialog)._tree); *it; ++it)
                 sink +=
                     (*it)->data(0, ROLE_TYPE).toString().size() + (*it)->data(0, ROLE_DATA).toString().size();
             peer_ms.push_back(watch.lap_ms());
@@ -145,7 +146,7 @@ int main(int argc, char** argv) {
         wait_idle(*dialog);
         StallMeter meter;
         bench::Stopwatch watch;
-        dialog->set_dest_root(dest.path());
+        peer(*dialog).set_dest_root(dest.path());
         wait_idle(*dialog);
         overlay_ms.push_back(watch.lap_ms());
         stall = std::max(stall, meter.longest_ms());

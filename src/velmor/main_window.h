@@ -54,11 +54,6 @@ private:
     // Tests reach the widgets and handlers below through it (tests/support/main_window_peer.h).
     friend struct MainWindowPeer;
 
-    // The client the next Pro Tools call should use; a worker keeps its copy alive while the
-    // timer installs a new one.
-    std::shared_ptr<PTSLClient> current_client() const { return client->get(); }
-    bool pt_connected() const { return _pt_connected; }
-
     // One supervision step: a liveness request when connected, a fresh connection attempt
     // otherwise.
     void try_connect();

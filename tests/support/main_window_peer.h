@@ -13,8 +13,9 @@ struct MainWindowPeer {
     MainWindow& w;
 
     // The connection.
-    std::shared_ptr<PTSLClient> current_client() const { return w.current_client(); }
-    bool pt_connected() const { return w.pt_connected(); }
+    // The client the next Pro Tools call should use, and whether the link is up.
+    std::shared_ptr<PTSLClient> current_client() const { return w.client->get(); }
+    bool pt_connected() const { return w._pt_connected; }
     void try_connect() { w.try_connect(); }
     bool _ensure_pt_connection() { return w._ensure_pt_connection(); }
     ProToolsLink pro_tools_link() { return w.pro_tools_link(); }
@@ -56,6 +57,7 @@ struct MainWindowPeer {
     decltype(MainWindow::custom_fields_layout)& custom_fields_layout = w.custom_fields_layout;
     decltype(MainWindow::custom_fields_section)& custom_fields_section = w.custom_fields_section;
     decltype(MainWindow::preset_combo)& preset_combo = w.preset_combo;
+    decltype(MainWindow::presets_row)& presets_row = w.presets_row;
 
     // The window's height around the custom-field rows.
     void _update_scroll_height() { w._update_scroll_height(); }

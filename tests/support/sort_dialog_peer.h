@@ -16,6 +16,7 @@ struct SortToFoldersDialogPeer {
     // Steps.
     void _add_level(const std::string& element_id) { d._add_level(element_id); }
     void _remove_level(const std::string& element_id) { d._remove_level(element_id); }
+    void _move_level(const std::string& element_id, int direction) { d._move_level(element_id, direction); }
     void set_dest_root(const QString& path) { d.set_dest_root(path); }
     void set_template_root(const QString& path) { d.set_template_root(path); }
     bool busy() const { return d.busy(); }

@@ -25,6 +25,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "main_window_peer.h"
+#include "preview_panel_peer.h"
 #include "temp_env.h"
 #include "velmor/main_window.h"
 #include "velmor/naming/custom_fields_section.h"
@@ -378,8 +379,8 @@ void FieldsPresetsTest::values_reach_names_and_the_preview() {
     for (const Case& c : {Case{true, {"Dx_ACME_T001", "Dx_ACME_T002", "Fx_ACME_T001"}},
                           Case{false, {"Dx_ACME_T001", "Dx_ACME_T002", "Fx_ACME_T003"}}}) {
         iter.per_track->setChecked(c.per_track);
-        peer(window).preview_panel->preview_from_export(session.toStdString());
-        PreviewList* list = peer(window).preview_panel->preview_scroll;
+        peer(peer(window).preview_panel).preview_from_export(session.toStdString());
+        PreviewList* list = peer(peer(window).preview_panel).preview_scroll;
         QCOMPARE(list->show_row(0, 0).name->text(), c.names[0]);
         QCOMPARE(list->show_row(0, 1).name->text(), c.names[1]);
         QCOMPARE(list->show_row(1, 0).name->text(), c.names[2]);
@@ -516,8 +517,8 @@ void FieldsPresetsTest::load_keeps_built_in_inputs_and_marks_the_preview_stale()
     peer(window).fps_combo->setCurrentText("25fps");
     const QString session = files_->filePath("session.txt");
     write_bytes(session, two_track_session());
-    peer(window).preview_panel->preview_from_export(session.toStdString());
-    QVERIFY(!peer(window).preview_panel->warning_label->isVisibleTo(peer(window).preview_panel));
+    peer(peer(window).preview_panel).preview_from_export(session.toStdString());
+    QVERIFY(!peer(peer(window).preview_panel).warning_label->isVisibleTo(peer(window).preview_panel));
 
     select_preset(window, "Bare");
     button_named(&window, "Load")->click();
@@ -527,7 +528,7 @@ void FieldsPresetsTest::load_keeps_built_in_inputs_and_marks_the_preview_stale()
     QVERIFY(!ELEMENT_DEFS().contains("iter_1"));
     QCOMPARE(peer(window).naming_convention->active_bar()->chip_ids(), std::vector<std::string>{"track"});
     QCOMPARE(peer(window).naming_convention->inactive_bar()->chip_ids(), std::vector<std::string>{"date"});
-    QVERIFY(peer(window).preview_panel->warning_label->isVisibleTo(peer(window).preview_panel));
+    QVERIFY(peer(peer(window).preview_panel).warning_label->isVisibleTo(peer(window).preview_panel));
     QCOMPARE(peer(window).naming_convention->sample_label()->text(), QStringLiteral("Preview: TrackName"));
 }
 

@@ -25,6 +25,7 @@
 #include "diagnostics_log/diagnostics_log.h"
 #include "file_bytes.h"
 #include "main_window_peer.h"
+#include "preview_panel_peer.h"
 #include "private_loopback.h"
 #include "ptsl_client/ptsl_client.h"
 #include "rename_test_support.h"
@@ -131,8 +132,8 @@ void MainWindowTest::frame_has_fixed_geometry_and_controls() {
     QCOMPARE(peer(window).preview_btn->text(), QString("Generate Preview"));
     QCOMPARE(peer(window).loudness_btn->text(), QString("Loudness Report..."));
     QCOMPARE(peer(window).sort_btn->text(), QString("Sort Files to Folders..."));
-    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
-    QVERIFY(!peer(window).preview_panel->undo_btn->isEnabled());
+    QVERIFY(!peer(peer(window).preview_panel).apply_btn->isEnabled());
+    QVERIFY(!peer(peer(window).preview_panel).undo_btn->isEnabled());
 
     // Nothing listens: the start-up text stays, logged once as a warning.
     QVERIFY(!peer(window).pt_connected());
@@ -234,17 +235,17 @@ void MainWindowTest::losing_the_link_disables_apply_for_good() {
     QVERIFY(peer(window).pt_connected());
     peer(window).divider->show();
     peer(window).right_panel->show();
-    peer(window).preview_panel->set_apply_btn_state(true);
+    peer(peer(window).preview_panel).set_apply_btn_state(true);
 
     server->stop();
     peer(window).try_connect();
-    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
+    QVERIFY(!peer(peer(window).preview_panel).apply_btn->isEnabled());
 
     server = std::make_unique<StandinServer>();
     server->start(session_path_.toStdString(), address);
     peer(window).try_connect();
     QVERIFY(peer(window).pt_connected());
-    QVERIFY(!peer(window).preview_panel->apply_btn->isEnabled());
+    QVERIFY(!peer(peer(window).preview_panel).apply_btn->isEnabled());
 }
 
 void MainWindowTest::replaced_client_stays_alive_for_its_holder() {
@@ -506,15 +507,15 @@ void MainWindowTest::labels_read_out_as_shown_and_toggles_act_as_clicks() {
     peer(window).preview_btn->click();
     QVERIFY(peer(window).right_panel->isVisible());
     PreviewPanel* panel = peer(window).preview_panel;
-    QVERIFY(panel->dupe_original_warning_label->isVisible());
-    QVERIFY(panel->dupe_original_warning_label->text().contains("Line & Take"));
-    QCOMPARE(test::accessible_name(panel->dupe_original_warning_label),
-             panel->dupe_original_warning_label->text());
+    QVERIFY(peer(panel).dupe_original_warning_label->isVisible());
+    QVERIFY(peer(panel).dupe_original_warning_label->text().contains("Line & Take"));
+    QCOMPARE(test::accessible_name(peer(panel).dupe_original_warning_label),
+             peer(panel).dupe_original_warning_label->text());
     QCOMPARE(test::labels_named_otherwise(&window), QStringList());
 
     peer(window).project_name->setText("Fjord");  // the preview goes stale
-    QVERIFY(panel->warning_label->isVisible());
-    QCOMPARE(test::accessible_name(panel->warning_label),
+    QVERIFY(peer(panel).warning_label->isVisible());
+    QCOMPARE(test::accessible_name(peer(panel).warning_label),
              QString("Settings changed — click Generate Preview to update"));
     QCOMPARE(test::labels_named_otherwise(&window), QStringList());
 

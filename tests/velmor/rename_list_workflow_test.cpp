@@ -10,6 +10,7 @@
 
 #include "file_bytes.h"
 #include "log_lines.h"
+#include "preview_panel_peer.h"
 #include "rename_test_support.h"
 #include "reveal_recorder.h"
 #include "velmor/naming/preview_list.h"
@@ -102,8 +103,8 @@ void RenameListWorkflowTest::export_writes_the_rows_and_says_where() {
     auto panel = make_panel();
     panel->show();
     panel->generate_preview();
-    QTest::mouseClick(panel->preview_scroll->show_row(1, 0).skip, Qt::LeftButton);  // skip Door
-    QVERIFY(panel->rows()[1].rows[0].skipped);
+    QTest::mouseClick(peer(panel).preview_scroll->show_row(1, 0).skip, Qt::LeftButton);  // skip Door
+    QVERIFY(peer(panel).rows()[1].rows[0].skipped);
 
     QTemporaryDir dir;
     test::RevealRecorder reveal;
@@ -120,7 +121,7 @@ void RenameListWorkflowTest::export_writes_the_rows_and_says_where() {
              QStringLiteral("Rename Test Rename List %1.csv")
                  .arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     const QString written = dir.filePath("batch 1.csv");
-    QCOMPARE(test::read_bytes(written).toStdString(), rename_list_csv(panel->rows()));
+    QCOMPARE(test::read_bytes(written).toStdString(), rename_list_csv(peer(panel).rows()));
     QVERIFY(test::read_bytes(written).contains("Fx,Door,Fx_c01,yes,no"));
     QVERIFY(test::read_bytes(written).contains("Dx,\"Line, \"\"2\"\"\",Dx_c02,no,no"));
     QCOMPARE(boxes.seen().size(), std::size_t(1));
@@ -194,7 +195,7 @@ void RenameListWorkflowTest::apply_keeps_its_list_and_the_newest_twenty() {
     auto panel = make_panel();
     panel->generate_preview();
     BoxDriver boxes;
-    QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().at(0).title, QStringLiteral("Done!"));
 
     const QStringList now = kept_lists().entryList(QDir::Files, QDir::Name);
@@ -202,7 +203,7 @@ void RenameListWorkflowTest::apply_keeps_its_list_and_the_newest_twenty() {
     QVERIFY(!now.contains(before.first()));
     QCOMPARE(now.mid(0, KEPT_RENAME_LISTS - 1), before.mid(1));
     const QByteArray newest = test::read_bytes(kept_lists().filePath(now.last()));
-    QCOMPARE(newest.toStdString(), rename_list_csv(panel->rows()));
+    QCOMPARE(newest.toStdString(), rename_list_csv(peer(panel).rows()));
     QVERIFY(newest.contains("Dx,Line_01,Dx_c01,no,no"));
 }
 
@@ -214,11 +215,11 @@ void RenameListWorkflowTest::apply_whose_list_cannot_be_kept_still_succeeds() {
     auto panel = make_panel();
     panel->generate_preview();
     BoxDriver boxes;
-    QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     QCOMPARE(boxes.seen()[0].title, QStringLiteral("Done!"));
     QCOMPARE(boxes.seen()[0].text, QStringLiteral("Successfully renamed 3 clip(s)!"));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
     QVERIFY(
         read_log_text().contains(QStringLiteral("[ERROR] Could not keep the rename list of this Apply: ")));
 }

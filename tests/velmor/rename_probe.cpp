@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "main_window_peer.h"
+#include "preview_panel_peer.h"
 #include "velmor/main_window.h"
 #include "velmor/naming/preview_panel.h"
 
@@ -16,12 +17,12 @@ int main(int argc, char** argv) {
     window.show();
     QTimer::singleShot(0, &window, [&window, &app] {
         peer(window).preview_btn->click();
-        if (!peer(window).preview_panel->apply_btn->isEnabled()) {
+        if (!peer(peer(window).preview_panel).apply_btn->isEnabled()) {
             std::fprintf(stderr, "rename_probe: the preview did not enable Apply\n");
             app.exit(1);
             return;
         }
-        peer(window).preview_panel->apply_btn->click();  // returns after the batch; killed before
+        peer(peer(window).preview_panel).apply_btn->click();  // returns after the batch; killed before
         std::fprintf(stderr, "rename_probe: the batch ended before it was killed\n");
         app.exit(2);
     });

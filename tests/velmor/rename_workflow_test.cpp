@@ -24,6 +24,7 @@
 #include "log_lines.h"
 #include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
+#include "preview_panel_peer.h"
 #include "rename_test_support.h"
 #include "temp_env.h"
 #include "velmor/main_window.h"
@@ -59,10 +60,10 @@ std::string summary(const UndoEntries& undo) {
 
 // The widgets of the `flat`-th row of the preview (display order), scrolled into view.
 PreviewList::RowView row_view(PreviewPanel& panel, int flat) {
-    const RenameRows& rows = panel.rows();
+    const RenameRows& rows = peer(panel).rows();
     for (std::size_t t = 0; t < rows.size(); ++t) {
         if (std::size_t(flat) < rows[t].rows.size())
-            return panel.preview_scroll->show_row(t, std::size_t(flat));
+            return peer(panel).preview_scroll->show_row(t, std::size_t(flat));
         flat -= int(rows[t].rows.size());
     }
     return {};
@@ -70,7 +71,7 @@ PreviewList::RowView row_view(PreviewPanel& panel, int flat) {
 
 int row_count(PreviewPanel& panel) {
     int count = 0;
-    for (const TrackRows& track : panel.rows()) count += int(track.rows.size());
+    for (const TrackRows& track : peer(panel).rows()) count += int(track.rows.size());
     return count;
 }
 
@@ -83,8 +84,8 @@ QStringList old_names(PreviewPanel& panel) {
 
 QStringList titles(PreviewPanel& panel) {
     QStringList texts;
-    for (std::size_t t = 0; t < panel.rows().size(); ++t)
-        texts << panel.preview_scroll->show_title(t)->text();
+    for (std::size_t t = 0; t < peer(panel).rows().size(); ++t)
+        texts << peer(panel).preview_scroll->show_title(t)->text();
     return texts;
 }
 
@@ -200,19 +201,19 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
     QCOMPARE(old_names(*panel), want_rows);
 
     // Door_Knock sits twice on FX: Pro Tools could not tell the two apart.
-    QVERIFY(panel->dupe_original_warning_label->isVisible());
+    QVERIFY(peer(panel).dupe_original_warning_label->isVisible());
     QCOMPARE(
-        panel->dupe_original_warning_label->text(),
+        peer(panel).dupe_original_warning_label->text(),
         QStringLiteral("These clips share the same original name in Pro Tools — renaming can't safely target "
                        "one specific instance:\nDoor_Knock\n\nRename the source clip(s) in Pro Tools first, "
                        "or skip them, then regenerate the preview."));
-    QVERIFY(!panel->dupe_warning_label->isVisible());
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).dupe_warning_label->isVisible());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     const int second_knock = int(want_rows.lastIndexOf("Door_Knock"));
     QTest::mouseClick(toggle_of_row(*panel, second_knock), Qt::LeftButton);
-    QVERIFY(!panel->dupe_original_warning_label->isVisible());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).dupe_original_warning_label->isVisible());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     // Pro Tools refuses a clip next to a fade; the others are renamed with their files.
     std::set<std::string> faded;
@@ -220,14 +221,14 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
         for (const standin::Clip& clip : track.clips)
             if (clip.fade_in > 0 || clip.fade_out > 0) faded.insert(clip.name);
     std::vector<std::string> refused;
-    for (const TrackRows& track : panel->rows())
+    for (const TrackRows& track : peer(panel).rows())
         for (const RenameRow& row : track.rows)
             if (!row.skipped && faded.contains(row.clip.raw_name)) refused.push_back(row.new_name);
     QVERIFY(!refused.empty());
 
     {
         BoxDriver boxes;
-        QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(1));
         const auto after = test::clip_names(harness_->server());
         const UndoEntries renamed = test::renames_between(original, after);
@@ -252,13 +253,13 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
                             .arg(names)));
 
         // The undo file holds exactly what the stand-in renamed, in the file's own form.
-        const std::optional<UndoEntries> recorded = panel->undo_store().read();
+        const std::optional<UndoEntries> recorded = peer(panel).undo_store().read();
         QVERIFY(recorded);
         QCOMPARE(summary(*recorded), summary(renamed));
-        QCOMPARE(test::read_bytes(panel->undo_store().file_path()),
+        QCOMPARE(test::read_bytes(peer(panel).undo_store().file_path()),
                  QByteArray::fromStdString(
                      undo_file_text(renamed, BatchSession{"Velmor Demo", session_file.toStdString()})));
-        QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
+        QVERIFY(!QFile::exists(peer(panel).undo_store().journal_path()));
         // Files follow their clips.
         const QDir media(harness_->session_file_path("Audio Files"));
         QVERIFY(!media.exists("Dx_Line_03.wav"));
@@ -266,13 +267,13 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
         QVERIFY(media.exists("MnE_c01.L.wav") && media.exists("MnE_c01.R.wav"));
         QVERIFY(media.exists("Door_Knock.wav"));  // refused: untouched
     }
-    QVERIFY(!panel->apply_btn->isEnabled());
-    QVERIFY(panel->undo_btn->isEnabled());
-    QVERIFY(panel->undo_btn->styleSheet().contains("#cc7777"));
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->styleSheet().contains("#cc7777"));
 
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(panel).undo_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(2));
         QCOMPARE(boxes.seen()[0].title, QStringLiteral("Undo Rename"));
         QCOMPARE(boxes.seen()[0].text,
@@ -285,8 +286,8 @@ void RenameWorkflowTest::demo_session_preview_apply_and_undo() {
     const QDir media(harness_->session_file_path("Audio Files"));
     QVERIFY(media.exists("Dx_Line_03.wav") && !media.exists("Dx_c03.wav"));
     QVERIFY(media.exists("MnE_Stem.L.wav") && media.exists("MnE_Stem.R.wav"));
-    QVERIFY(!panel->undo_btn->isEnabled());
-    QVERIFY(panel->undo_btn->styleSheet().contains("#555"));
+    QVERIFY(!peer(panel).undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->styleSheet().contains("#555"));
 }
 
 void RenameWorkflowTest::preview_rows_titles_and_looks() {
@@ -305,9 +306,9 @@ void RenameWorkflowTest::preview_rows_titles_and_looks() {
     panel->set_highlighted_element(std::nullopt);
     QVERIFY(!name_of_row(*panel, 0)->display()->text().contains(element_rgba("track", 1)));
 
-    QVERIFY(panel->apply_btn->isEnabled());
-    QVERIFY(panel->apply_btn->styleSheet().contains("#0066cc"));
-    QVERIFY(!panel->warning_label->isVisible());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->styleSheet().contains("#0066cc"));
+    QVERIFY(!peer(panel).warning_label->isVisible());
 
     SkipToggle* toggle = toggle_of_row(*panel, 0);
     QCOMPARE(toggle->text(), QStringLiteral("→"));
@@ -322,9 +323,9 @@ void RenameWorkflowTest::preview_rows_titles_and_looks() {
 
     // Skip marks do not carry over into a regenerated preview.
     toggle_of_row(*panel, 1)->click();
-    QVERIFY(panel->rows()[0].rows[1].skipped);
+    QVERIFY(peer(panel).rows()[0].rows[1].skipped);
     panel->generate_preview();
-    QVERIFY(!panel->rows()[0].rows[1].skipped);
+    QVERIFY(!peer(panel).rows()[0].rows[1].skipped);
     QVERIFY(!toggle_of_row(*panel, 1)->skipped());
 }
 
@@ -337,41 +338,41 @@ void RenameWorkflowTest::hand_edit_rechecks_and_is_applied() {
     auto panel = make_panel(inputs);
     panel->show();
     panel->generate_preview();
-    QVERIFY(panel->dupe_warning_label->isVisible());
-    QCOMPARE(panel->dupe_warning_label->text(),
+    QVERIFY(peer(panel).dupe_warning_label->isVisible());
+    QCOMPARE(peer(panel).dupe_warning_label->text(),
              QStringLiteral(
                  "Multiple clips share the same name — Pro Tools will reject the rename.\nPlease adjust "
                  "your settings or add a custom iterator."));
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     toggle_of_row(*panel, 2)->click();  // two left that share "Dx"
-    QVERIFY(panel->dupe_warning_label->isVisible());
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).dupe_warning_label->isVisible());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     ColoredNameWidget* second = name_of_row(*panel, 1);
     QTest::mouseDClick(second->display(), Qt::LeftButton);
     QVERIFY(second->is_editing());
     second->editor()->setText("Dx_Second");
     QTest::keyClick(second->editor(), Qt::Key_Return);
-    QVERIFY(!panel->dupe_warning_label->isVisible());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).dupe_warning_label->isVisible());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     // Editing it back to the shared name disables Apply again.
     QTest::mouseDClick(second->display(), Qt::LeftButton);
     second->editor()->setText("Dx");
     QTest::keyClick(second->editor(), Qt::Key_Return);
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
     QTest::mouseDClick(second->display(), Qt::LeftButton);
     second->editor()->setText("Dx_Second");
     QTest::keyClick(second->editor(), Qt::Key_Return);
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     BoxDriver boxes;
-    panel->apply_btn->click();
+    peer(panel).apply_btn->click();
     QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 2 clip(s)!"));
     QVERIFY((test::clip_names(harness_->server())[0].second ==
              std::vector<std::string>{"Dx", "Dx_Second", "Line_03"}));
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx Line_02>Dx_Second;"));
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_01>Dx Line_02>Dx_Second;"));
 }
 
 // Only the rows on screen are widgets: a skip mark, a hand edit and one still open must stay with
@@ -385,7 +386,7 @@ void RenameWorkflowTest::long_list_keeps_marks_and_edits_while_scrolling() {
     panel->show();
     panel->generate_preview();
     QCOMPARE(old_names(*panel).size(), 300);
-    QVERIFY(panel->preview_scroll->visible_rows().size() < 40);
+    QVERIFY(peer(panel).preview_scroll->visible_rows().size() < 40);
 
     toggle_of_row(*panel, 3)->click();
     ColoredNameWidget* edited = name_of_row(*panel, 5);
@@ -409,7 +410,7 @@ void RenameWorkflowTest::long_list_keeps_marks_and_edits_while_scrolling() {
     QVERIFY(!toggle_of_row(*panel, 4)->skipped());
     QVERIFY(toggle_of_row(*panel, 290)->skipped());
 
-    const RenameRows& rows = panel->rows();
+    const RenameRows& rows = peer(panel).rows();
     QVERIFY(rows[0].rows[3].skipped && rows[0].rows[290].skipped);
     QCOMPARE(rows[0].rows[5].new_name, std::string("Kept_By_Hand"));
     QCOMPARE(rows[0].rows[7].new_name, std::string("Still_Open"));
@@ -420,8 +421,8 @@ void RenameWorkflowTest::long_list_keeps_marks_and_edits_while_scrolling() {
     QTest::mouseDClick(clash->display(), Qt::LeftButton);
     clash->editor()->setText("Kept_By_Hand");
     QTest::keyClick(clash->editor(), Qt::Key_Return);
-    QVERIFY(panel->dupe_warning_label->isVisible());
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).dupe_warning_label->isVisible());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 }
 
 void RenameWorkflowTest::stale_preview_holds_apply_until_regenerated() {
@@ -429,33 +430,33 @@ void RenameWorkflowTest::stale_preview_holds_apply_until_regenerated() {
     NamingInputs inputs = numbered_inputs();
     auto panel = std::make_unique<PreviewPanel>(link_->link(), [&inputs] { return inputs; });
     panel->on_settings_changed();  // nothing shown yet: nothing to mark
-    QVERIFY(!panel->warning_label->isVisibleTo(panel.get()));
+    QVERIFY(!peer(panel).warning_label->isVisibleTo(panel.get()));
 
     panel->generate_preview();
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     inputs.iterator_fields["iter_1"].prefix = "n";
     panel->on_settings_changed();
-    QVERIFY(panel->warning_label->isVisibleTo(panel.get()));
-    QCOMPARE(panel->warning_label->text(),
+    QVERIFY(peer(panel).warning_label->isVisibleTo(panel.get()));
+    QCOMPARE(peer(panel).warning_label->text(),
              QStringLiteral("Settings changed — click Generate Preview to update"));
-    QVERIFY(!panel->apply_btn->isEnabled());
-    QVERIFY(panel->apply_btn->styleSheet().contains("#333"));
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->styleSheet().contains("#333"));
 
     // A re-check passes, but the stale preview still holds Apply off.
     toggle_of_row(*panel, 0)->click();
     toggle_of_row(*panel, 0)->click();
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     panel->generate_preview();
-    QVERIFY(!panel->warning_label->isVisibleTo(panel.get()));
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).warning_label->isVisibleTo(panel.get()));
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     QCOMPARE(name_of_row(*panel, 0)->text(), QStringLiteral("Dx_n01"));
 
     // A lost link does the same until the next preview.
     panel->on_connection_lost();
     toggle_of_row(*panel, 0)->click();
     toggle_of_row(*panel, 0)->click();
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 }
 
 void RenameWorkflowTest::empty_export_applies_nothing() {
@@ -463,14 +464,14 @@ void RenameWorkflowTest::empty_export_applies_nothing() {
     auto panel = make_panel();
     panel->generate_preview();
     QVERIFY(old_names(*panel).isEmpty());
-    QVERIFY(!panel->dupe_warning_label->isVisibleTo(panel.get()));
-    QVERIFY(!panel->dupe_original_warning_label->isVisibleTo(panel.get()));
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).dupe_warning_label->isVisibleTo(panel.get()));
+    QVERIFY(!peer(panel).dupe_original_warning_label->isVisibleTo(panel.get()));
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     BoxDriver boxes;
-    panel->apply_btn->click();
+    peer(panel).apply_btn->click();
     QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 0 clip(s)!"));
-    QCOMPARE(test::read_bytes(panel->undo_store().file_path()), QByteArray("{}"));
+    QCOMPARE(test::read_bytes(peer(panel).undo_store().file_path()), QByteArray("{}"));
 }
 
 // The export lands in a folder only this user can enter, and neither survives the preview.
@@ -559,9 +560,9 @@ void RenameWorkflowTest::duplicate_rejected_mid_batch_keeps_earlier_renames_undo
     serve({{"Dx", {{"Line_01"}, {"Line_02"}, {"Line_03"}}}, {"Other", {{"Dx_c02"}}, false}});
     auto panel = make_panel();
     panel->generate_preview();
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     BoxDriver boxes;
-    panel->apply_btn->click();
+    peer(panel).apply_btn->click();
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     QCOMPARE(boxes.seen()[0].title, QStringLiteral("Duplicate Clip Name"));
     QCOMPARE(boxes.seen()[0].text,
@@ -572,10 +573,10 @@ void RenameWorkflowTest::duplicate_rejected_mid_batch_keeps_earlier_renames_undo
     QVERIFY(log_has("WARNING", "Rename apply failed: duplicate clip name rejected by Pro Tools."));
     QVERIFY((test::clip_names(harness_->server())[0].second ==
              std::vector<std::string>{"Dx_c01", "Line_02", "Line_03"}));
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01;"));
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_01>Dx_c01;"));
     QVERIFY(link_->states.empty());
-    QVERIFY(!panel->apply_btn->isEnabled());
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 }
 
 // Cancel in the progress dialog: the rename in flight completes, nothing after it is sent, and
@@ -599,15 +600,15 @@ void RenameWorkflowTest::cancel_stops_after_the_rename_in_flight() {
             dialog.cancel_button()->click();
         }
     };
-    panel->apply_btn->click();
+    peer(panel).apply_btn->click();
     QVERIFY(cancelled);
     QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 3 clip(s)!"));
     QVERIFY((test::clip_names(harness_->server())[0].second ==
              std::vector<std::string>{"Dx_c01", "Dx_c02", "Dx_c03", "Line_04", "Line_05", "Line_06",
                                       "Line_07", "Line_08"}));
-    QCOMPARE(summary(*panel->undo_store().read()),
+    QCOMPARE(summary(*peer(panel).undo_store().read()),
              std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02 Line_03>Dx_c03;"));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
     // The rows say which clips were renamed and which were never sent.
     QCOMPARE(outcome_of_row(*panel, 2),
              QStringLiteral("✓ renamed|Pro Tools renamed this clip and its file.|✓ renamed|"));
@@ -627,7 +628,7 @@ void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
     }
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
@@ -636,18 +637,18 @@ void RenameWorkflowTest::cancelled_undo_leaves_the_rest_for_the_next_undo() {
                 dialog.cancel_button()->isEnabled())
                 dialog.cancel_button()->click();
         };
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
-    QVERIFY(panel->undo_btn->isEnabled());
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
+    QVERIFY(peer(panel).undo_btn->isEnabled());
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
     QVERIFY(test::clip_names(harness_->server()) == original);
-    QVERIFY(!panel->undo_btn->isEnabled());
+    QVERIFY(!peer(panel).undo_btn->isEnabled());
 }
 
 void RenameWorkflowTest::undo_without_state_and_declined_question() {
@@ -655,7 +656,7 @@ void RenameWorkflowTest::undo_without_state_and_declined_question() {
     auto panel = make_panel();
     {
         BoxDriver boxes;
-        panel->undo_renaming();
+        peer(panel).undo_renaming();
         QCOMPARE(boxes.seen().size(), std::size_t(1));
         QCOMPARE(boxes.seen()[0].title, QStringLiteral("Undo"));
         QCOMPARE(boxes.seen()[0].text, QStringLiteral("No undo state found."));
@@ -664,15 +665,15 @@ void RenameWorkflowTest::undo_without_state_and_declined_question() {
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
     }
     {
         BoxDriver boxes({QMessageBox::Cancel});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().size(), std::size_t(1));
     }
     QCOMPARE(test::clip_names(harness_->server())[0].second, std::vector<std::string>{"Dx_c01"});
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 }
 
 void RenameWorkflowTest::undo_failure_classes_data() {
@@ -698,7 +699,7 @@ void RenameWorkflowTest::undo_failure_classes() {
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
     }
     FaultOptions faults;
     faults.error[standin::Command::RenameTargetClip] = error.toStdString();
@@ -706,7 +707,7 @@ void RenameWorkflowTest::undo_failure_classes() {
     link_->connected = false;
 
     BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-    panel->undo_btn->click();
+    peer(panel).undo_btn->click();
     QCOMPARE(boxes.seen().size(), std::size_t(2));
     QCOMPARE(boxes.seen()[1].title, title);
     QCOMPARE(link_->states == std::vector<bool>{false}, marked_down);
@@ -716,8 +717,8 @@ void RenameWorkflowTest::undo_failure_classes() {
     } else {
         QVERIFY(log_has("WARNING", "Undo failed: Pro Tools not connected."));
     }
-    QVERIFY(panel->undo_btn->isEnabled());
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
+    QVERIFY(peer(panel).undo_btn->isEnabled());
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
 }
 
 void RenameWorkflowTest::window_widens_to_the_longest_row_within_the_screen() {
@@ -770,18 +771,18 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
     QVERIFY(panel->isVisible());
     QVERIFY(peer(window).divider->isVisible());
     QCOMPARE(old_names(*panel).size(), 6);
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     QCOMPARE(harness_->server().recent_requests().size(), std::size_t(2));
 
     // A settings change marks the preview stale; the date format alone does not.
     peer(window).date_format_combo->setCurrentText("DDMMYY");
-    QVERIFY(!panel->warning_label->isVisible());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).warning_label->isVisible());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     peer(window).project_name->setText("Fjord");
-    QVERIFY(panel->warning_label->isVisible());
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).warning_label->isVisible());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
     peer(window).project_name->setText("");
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     // The highlight reaches the preview's names.
     peer(window).on_chip_clicked("track");
@@ -790,13 +791,13 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
 
     // A new preview clears the stale mark (its export is the third answer).
     QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
-    QVERIFY(!panel->warning_label->isVisible());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).warning_label->isVisible());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     QString status_while_box;
     BoxDriver boxes;
     boxes.on_box = [&](QMessageBox&) { status_while_box = peer(window)._pt_status_lbl->text(); };
-    QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     QCOMPARE(boxes.seen()[0].title, QStringLiteral("Pro Tools Not Connected"));
     QCOMPARE(boxes.seen()[0].text,
@@ -806,9 +807,9 @@ void RenameWorkflowTest::window_preview_apply_and_pro_tools_quitting_mid_batch()
 
     const UndoEntries renamed = test::renames_between(original, test::clip_names(harness_->server()));
     QCOMPARE(undo_entry_count(renamed), std::size_t(3));
-    QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
-    QVERIFY(!panel->apply_btn->isEnabled());
-    QVERIFY(panel->undo_btn->isEnabled());
+    QCOMPARE(summary(*peer(panel).undo_store().read()), summary(renamed));
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 }
 
 // Velmor killed (SIGKILL) while a slow batch runs: the renames Pro Tools confirmed are on disk,
@@ -846,15 +847,15 @@ void RenameWorkflowTest::killed_mid_batch_is_undoable_after_restart() {
     peer(window).connect_timer->stop();
     PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(!QFile::exists(journal));
-    QCOMPARE(summary(*panel->undo_store().read()), summary(renamed));
+    QCOMPARE(summary(*peer(panel).undo_store().read()), summary(renamed));
     // The recovered record knows its session, as Pro Tools reported it.
-    QCOMPARE(panel->undo_store().read_record()->session,
+    QCOMPARE(peer(panel).undo_store().read_record()->session,
              (BatchSession{"Rename Test", harness_->session_file_path("Session.json").toStdString()}));
     QVERIFY(log_has("WARNING", recovered_batch_log({renamed, undo_entry_count(renamed)})));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 
     BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-    panel->undo_btn->click();
+    peer(panel).undo_btn->click();
     QCOMPARE(boxes.seen().at(1).text,
              QStringLiteral("Restored %1 clip(s) to their original names.").arg(undo_entry_count(renamed)));
     QVERIFY(test::clip_names(harness_->server()) == original);
@@ -870,11 +871,11 @@ void RenameWorkflowTest::apply_that_renamed_nothing_keeps_the_batch_before_undoa
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
         QCOMPARE(boxes.seen().at(0).title, QStringLiteral("Done!"));
     }
-    const QByteArray first_record = test::read_bytes(panel->undo_store().file_path());
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
+    const QByteArray first_record = test::read_bytes(peer(panel).undo_store().file_path());
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_01>Dx_c01 Line_02>Dx_c02;"));
 
     panel->generate_preview();
     ColoredNameWidget* first = name_of_row(*panel, 0);
@@ -883,16 +884,16 @@ void RenameWorkflowTest::apply_that_renamed_nothing_keeps_the_batch_before_undoa
     QTest::keyClick(first->editor(), Qt::Key_Return);
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
         QCOMPARE(boxes.seen().size(), std::size_t(1));
         QCOMPARE(boxes.seen()[0].title, QStringLiteral("Duplicate Clip Name"));
     }
-    QCOMPARE(test::read_bytes(panel->undo_store().file_path()), first_record);
-    QVERIFY(!QFile::exists(panel->undo_store().journal_path()));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QCOMPARE(test::read_bytes(peer(panel).undo_store().file_path()), first_record);
+    QVERIFY(!QFile::exists(peer(panel).undo_store().journal_path()));
+    QVERIFY(peer(panel).undo_btn->isEnabled());
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
     QVERIFY(test::clip_names(harness_->server()) == original);
@@ -908,32 +909,32 @@ void RenameWorkflowTest::undo_that_failed_part_way_resumes_where_it_stopped() {
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
     }
     PTSLClient by_hand(harness_->server().address());
     by_hand.connect(5.0);
     by_hand.send_command(RENAME_COMMAND, rename_command_body("Dx_c03", "Hand_03"));
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().size(), std::size_t(2));
         QCOMPARE(boxes.seen()[1].title, QStringLiteral("Undo Error"));
         QVERIFY(boxes.seen()[1].text.contains("Dx_c03"));
     }
     QVERIFY((test::clip_names(harness_->server())[0].second ==
              std::vector<std::string>{"Line_01", "Line_02", "Hand_03", "Dx_c04"}));
-    QCOMPARE(summary(*panel->undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QCOMPARE(summary(*peer(panel).undo_store().read()), std::string("Dx: Line_03>Dx_c03 Line_04>Dx_c04;"));
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 
     by_hand.send_command(RENAME_COMMAND, rename_command_body("Hand_03", "Dx_c03"));
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
     QVERIFY(test::clip_names(harness_->server()) == original);
-    QVERIFY(!panel->undo_btn->isEnabled());
+    QVERIFY(!peer(panel).undo_btn->isEnabled());
 }
 
 void RenameWorkflowTest::hand_edit_pro_tools_would_refuse_keeps_the_name_data() {
@@ -967,7 +968,7 @@ void RenameWorkflowTest::hand_edit_pro_tools_would_refuse_keeps_the_name() {
     if (!press_return) {
         // A hand edit still open when Apply is pressed counts, and is checked the same way.
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
         QCOMPARE(boxes.seen().at(0).text, QStringLiteral("Successfully renamed 2 clip(s)!"));
         QVERIFY(
             (test::clip_names(harness_->server())[0].second == std::vector<std::string>{"Dx_c01", "Dx_c02"}));
@@ -977,20 +978,20 @@ void RenameWorkflowTest::hand_edit_pro_tools_would_refuse_keeps_the_name() {
     QTest::keyClick(name->editor(), Qt::Key_Return);
     QVERIFY(!name->is_editing());
     QCOMPARE(name->text(), QStringLiteral("Dx_c01"));
-    QCOMPARE(panel->rows()[0].rows[0].new_name, std::string("Dx_c01"));
+    QCOMPARE(peer(panel).rows()[0].rows[0].new_name, std::string("Dx_c01"));
     QVERIFY(refused->isVisible());
     QVERIFY(!hand_edit_refusal(typed).isEmpty());
     QCOMPARE(refused->text(), hand_edit_refusal(typed));
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(refused);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), refused->text());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 
     QTest::mouseDClick(name->display(), Qt::LeftButton);
     name->editor()->setText("Dx_Good");
     QTest::keyClick(name->editor(), Qt::Key_Return);
     QVERIFY(!refused->isVisible());
-    QCOMPARE(panel->rows()[0].rows[0].new_name, std::string("Dx_Good"));
+    QCOMPARE(peer(panel).rows()[0].rows[0].new_name, std::string("Dx_Good"));
 }
 
 // The batch was renamed in one session; Pro Tools now has another open whose clips carry the same
@@ -1007,15 +1008,15 @@ void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() 
     QVERIFY(peer(window).pt_connected());
     QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
     PreviewPanel* panel = peer(window).preview_panel;
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     {
         BoxDriver boxes;
-        QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(1));
         QCOMPARE(boxes.seen()[0].title, QStringLiteral("Done!"));
     }
     const BatchSession batch_session{"Rename Test", first_session.toStdString()};
-    QCOMPARE(panel->undo_store().read_record()->session, batch_session);
+    QCOMPARE(peer(panel).undo_store().read_record()->session, batch_session);
 
     // Another session, of the same name, whose clips carry the names the batch gave.
     std::vector<TrackSpec> same_names;
@@ -1035,7 +1036,7 @@ void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() 
     const std::size_t requests_before = harness_->server().recent_requests().size();
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(panel).undo_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().size(), std::size_t(2));
         QCOMPARE(boxes.seen()[1].title, QStringLiteral("Undo"));
         QCOMPARE(boxes.seen()[1].icon, QMessageBox::Warning);
@@ -1050,12 +1051,12 @@ void RenameWorkflowTest::undo_in_another_session_is_refused_and_sends_nothing() 
         QVERIFY2(requests[i].body.find("clip_name") == std::string::npos, requests[i].body.c_str());
     QVERIFY(
         log_has("WARNING", other_session_log(batch_session, {"Rename Test", other_session.toStdString()})));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
 
     pro_tools_user.send_command("CId_OpenSession", {{"session_path", first_session.toStdString()}});
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        QTest::mouseClick(panel->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(peer(panel).undo_btn, Qt::LeftButton);
         QCOMPARE(boxes.seen().at(1).text, QStringLiteral("Restored 2 clip(s) to their original names."));
     }
     QVERIFY(test::clip_names(harness_->server()) == original);
@@ -1079,7 +1080,7 @@ void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling(
     QCOMPARE(outcome_of_row(*panel, 0), QString());
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
         QCOMPARE(boxes.seen().at(0).title, QStringLiteral("Done!"));
     }
     const QString renamed = QStringLiteral("✓ renamed|Pro Tools renamed this clip and its file.|✓ renamed|");
@@ -1103,9 +1104,9 @@ void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling(
         QCOMPARE(view.old_name->x(), top.old_name->x());
     }
     QVERIFY(top.old_name->x() >= top.outcome_mark->geometry().right());
-    const RenameRow& first = panel->rows()[0].rows[0];
+    const RenameRow& first = peer(panel).rows()[0].rows[0];
     QCOMPARE(first.outcome, RowOutcome::Renamed);
-    QCOMPARE(panel->rows()[0].rows[1].outcome_reason,
+    QCOMPARE(peer(panel).rows()[0].rows[1].outcome_reason,
              std::string("Cannot rename clip adjacent to a fade: Line_02"));
 
     // The marks stay until the next preview; that one lists the clips under their new names.
@@ -1114,7 +1115,7 @@ void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling(
     for (int row : {0, 1, 79}) QCOMPARE(outcome_of_row(*panel, row), QString());
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        panel->undo_btn->click();
+        peer(panel).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
     }
     const QString undone =
@@ -1130,16 +1131,16 @@ void RenameWorkflowTest::rows_show_what_apply_and_undo_did_also_after_scrolling(
     panel->generate_preview();
     {
         BoxDriver boxes;
-        panel->apply_btn->click();
+        peer(panel).apply_btn->click();
     }
     auto fresh = make_panel();
     {
         BoxDriver boxes({QMessageBox::Yes, QMessageBox::Ok});
-        fresh->undo_btn->setEnabled(true);
-        fresh->undo_btn->click();
+        peer(fresh).undo_btn->setEnabled(true);
+        peer(fresh).undo_btn->click();
         QCOMPARE(boxes.seen().at(1).title, QStringLiteral("Undo Complete"));
     }
-    QVERIFY(fresh->rows().empty());
+    QVERIFY(peer(fresh).rows().empty());
 }
 
 // Names are keyboard stops that edit like an editor: F2 or Return opens, Escape drops, Return or a
@@ -1157,8 +1158,10 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     QVERIFY(QTest::qWaitForWindowActive(panel.get()));
     panel->generate_preview();
     // The row's widgets without ending an open edit (rows() would end it).
-    const auto name_at = [&](int row) { return panel->preview_scroll->show_row(0, std::size_t(row)).name; };
-    const auto row_data = [&](int row) { return panel->rows()[0].rows[std::size_t(row)]; };
+    const auto name_at = [&](int row) {
+        return peer(panel).preview_scroll->show_row(0, std::size_t(row)).name;
+    };
+    const auto row_data = [&](int row) { return peer(panel).rows()[0].rows[std::size_t(row)]; };
 
     ColoredNameWidget* first = name_at(0);
     first->setFocus(Qt::TabFocusReason);
@@ -1185,13 +1188,13 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     QCOMPARE(row_data(0).new_name, std::string("Kept"));
     QVERIFY(row_data(0).edited);
     QVERIFY(first->display()->text().startsWith("<i>"));
-    QCOMPARE(shown_mark(panel->preview_scroll->show_row(0, 0).edited_mark),
+    QCOMPARE(shown_mark(peer(panel).preview_scroll->show_row(0, 0).edited_mark),
              QStringLiteral("edited|The name was edited by hand.|edited|"));
     QCOMPARE(description_of(first), QStringLiteral("Clip name, edited"));
     // Right beside the name, not at the far end of the row.
-    const QLabel* edited_mark = panel->preview_scroll->show_row(0, 0).edited_mark;
+    const QLabel* edited_mark = peer(panel).preview_scroll->show_row(0, 0).edited_mark;
     QVERIFY(edited_mark->x() - first->geometry().right() <= 12);
-    QCOMPARE(test::labels_named_otherwise(panel->preview_container), QStringList());
+    QCOMPARE(test::labels_named_otherwise(peer(panel).preview_container), QStringList());
 
     // Tab on a focused name goes to the next row's name; with an edit open it opens the next one.
     QTest::keyClick(first, Qt::Key_Tab);
@@ -1208,7 +1211,7 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
 
     // Tabbing on past the rows on screen scrolls the next one in (a recycled widget); Shift+Tab
     // comes back.
-    const int shown = int(panel->preview_scroll->visible_rows().size());
+    const int shown = int(peer(panel).preview_scroll->visible_rows().size());
     QWidget* focused = name_at(2);
     for (int i = 2; i < shown + 5; ++i) {
         QTest::keyClick(focused, Qt::Key_Tab);
@@ -1222,7 +1225,7 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     // Past the first or the last row the focus leaves the list for the window's other stops.
     const auto outside_list = [&] {
         QWidget* now = QApplication::focusWidget();
-        return now && now != panel->preview_scroll && !panel->preview_scroll->isAncestorOf(now);
+        return now && now != peer(panel).preview_scroll && !peer(panel).preview_scroll->isAncestorOf(now);
     };
     name_at(59)->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(name_at(59), Qt::Key_Tab);
@@ -1238,13 +1241,14 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     QVERIFY(skipped->display()->text().startsWith("<s>"));
     QVERIFY(skipped->display()->text().contains("color:#8a8a8a"));
     QCOMPARE(description_of(skipped), QStringLiteral("Clip name, skipped"));
-    QVERIFY(panel->preview_scroll->show_row(0, std::size_t(shown + 4)).skip->skipped());
+    QVERIFY(peer(panel).preview_scroll->show_row(0, std::size_t(shown + 4)).skip->skipped());
 
     // A click elsewhere keeps the edit, as Return does.
     ColoredNameWidget* clicked = name_at(shown + 3);
     QTest::mouseDClick(clicked->display(), Qt::LeftButton);
     QTest::keyClicks(clicked->editor(), "By_Click");
-    QTest::mouseClick(panel->preview_scroll->show_row(0, std::size_t(shown + 2)).old_name, Qt::LeftButton);
+    QTest::mouseClick(peer(panel).preview_scroll->show_row(0, std::size_t(shown + 2)).old_name,
+                      Qt::LeftButton);
     QVERIFY(!clicked->is_editing());
     QCOMPARE(row_data(shown + 3).new_name, std::string("By_Click"));
 
@@ -1255,7 +1259,7 @@ void RenameWorkflowTest::editing_keys_behave_like_an_editor() {
     first->editor()->setText(built);
     QTest::keyClick(first->editor(), Qt::Key_Return);
     QVERIFY(!row_data(0).edited);
-    QVERIFY(!panel->preview_scroll->show_row(0, 0).edited_mark->isVisibleTo(panel.get()));
+    QVERIFY(!peer(panel).preview_scroll->show_row(0, 0).edited_mark->isVisibleTo(panel.get()));
     QVERIFY(!first->display()->text().startsWith("<i>"));
     QCOMPARE(description_of(first), QStringLiteral("Clip name"));
 }
@@ -1276,13 +1280,13 @@ void RenameWorkflowTest::rows_behind_each_duplicate_warning_are_marked() {
     QCOMPARE(clash_of_row(*panel, 0), QStringLiteral("shares its original name"));
     QCOMPARE(clash_of_row(*panel, 40), QStringLiteral("shares its original name"));
     QCOMPARE(clash_of_row(*panel, 1), QString());
-    QCOMPARE(panel->dupe_original_warning_label->toolTip(),
+    QCOMPARE(peer(panel).dupe_original_warning_label->toolTip(),
              QStringLiteral("Names more than one clip carries in Pro Tools:\nLine_1 ← Dx, Dx"));
-    QVERIFY(!panel->dupe_warning_label->isVisible());
+    QVERIFY(!peer(panel).dupe_warning_label->isVisible());
 
     // Skipping the second placement clears the warning and both marks.
     toggle_of_row(*panel, 40)->click();
-    QVERIFY(!panel->dupe_original_warning_label->isVisible());
+    QVERIFY(!peer(panel).dupe_original_warning_label->isVisible());
     QCOMPARE(clash_of_row(*panel, 0), QString());
     QCOMPARE(clash_of_row(*panel, 40), QString());
 
@@ -1291,8 +1295,8 @@ void RenameWorkflowTest::rows_behind_each_duplicate_warning_are_marked() {
     QTest::mouseDClick(far->display(), Qt::LeftButton);
     far->editor()->setText("Dx_c01");
     QTest::keyClick(far->editor(), Qt::Key_Return);
-    QVERIFY(panel->dupe_warning_label->isVisible());
-    QCOMPARE(panel->dupe_warning_label->toolTip(),
+    QVERIFY(peer(panel).dupe_warning_label->isVisible());
+    QCOMPARE(peer(panel).dupe_warning_label->toolTip(),
              QStringLiteral("New names given to more than one clip:\nDx_c01 ← Line_1, Line_36"));
     const struct {
         int row;
@@ -1302,13 +1306,13 @@ void RenameWorkflowTest::rows_behind_each_duplicate_warning_are_marked() {
     for (const auto& want : marks) QCOMPARE(clash_of_row(*panel, want.row), QString::fromUtf8(want.shown));
     QCOMPARE(test::accessible_name(row_view(*panel, 0).clash_mark), QStringLiteral("duplicate new name"));
     QCOMPARE(row_view(*panel, 0).clash_mark->toolTip(), QStringLiteral("Another clip gets this new name."));
-    QVERIFY(!panel->apply_btn->isEnabled());
+    QVERIFY(!peer(panel).apply_btn->isEnabled());
 
     // Skipping the first row leaves the edited one alone: no clash, Apply back.
     toggle_of_row(*panel, 0)->click();
-    QVERIFY(!panel->dupe_warning_label->isVisible());
+    QVERIFY(!peer(panel).dupe_warning_label->isVisible());
     QCOMPARE(clash_of_row(*panel, 35), QString());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
 }
 
 QTEST_MAIN(RenameWorkflowTest)

@@ -20,6 +20,7 @@
 
 #include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
+#include "preview_panel_peer.h"
 #include "rename_test_support.h"
 #include "sort_dialog_peer.h"
 #include "velmor/app_look.h"
@@ -218,12 +219,12 @@ void WindowFitTest::main_window_and_preview_after_apply() {
     QTest::mouseClick(peer(window).preview_btn, Qt::LeftButton);
     PreviewPanel* panel = peer(window).preview_panel;
     QVERIFY(panel->isVisible());
-    QVERIFY(panel->apply_btn->isEnabled());
+    QVERIFY(peer(panel).apply_btn->isEnabled());
     BoxDriver boxes;
-    QTest::mouseClick(panel->apply_btn, Qt::LeftButton);
+    QTest::mouseClick(peer(panel).apply_btn, Qt::LeftButton);
     QCOMPARE(boxes.seen().size(), std::size_t(1));
     QCOMPARE(boxes.seen()[0].title, QStringLiteral("Done!"));
-    QVERIFY(panel->undo_btn->isEnabled());
+    QVERIFY(peer(panel).undo_btn->isEnabled());
     check_window(window, QStringLiteral("preview_after_apply"));
 }
 

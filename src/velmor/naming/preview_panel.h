@@ -46,6 +46,26 @@ public:
     // "Generate Preview": export, parse, build the rows, check them, widen the window. Failures are
     // reported in a critical box; what was done before the failure stays.
     void generate_preview();
+    // A naming input changed: while the panel shows, the preview is stale until generated again.
+    void on_settings_changed();
+    // Pro Tools went away: Apply stays off until the next preview.
+    void on_connection_lost();
+    // The element lit up in every new name (none: no highlight); new rows take it too.
+    void set_highlighted_element(const std::optional<std::string>& element_id);
+
+    // Widths of the window-widening rule, in pixels: the left column with its divider, the gap
+    // kept to the screen's edge.
+    static constexpr int LEFT_COLUMN_WITH_DIVIDER_W = 591;
+    static constexpr int SCREEN_EDGE_GAP_W = 40;
+
+signals:
+    // The panel was shown by a preview (the window shows its divider with it).
+    void preview_shown();
+
+private:
+    // Tests reach the widgets and steps below through it (tests/support/preview_panel_peer.h).
+    friend struct PreviewPanelPeer;
+
     // The part of "Generate Preview" after Pro Tools wrote the session text to `path`: read it,
     // build and check the rows, show them, widen the window. Throws on an unreadable file.
     void preview_from_export(const std::string& path);
@@ -57,13 +77,6 @@ public:
     bool _check_duplicate_original_names();
     void set_apply_btn_state(bool enabled);
     void set_undo_btn_state(bool enabled);
-
-    // A naming input changed: while the panel shows, the preview is stale until generated again.
-    void on_settings_changed();
-    // Pro Tools went away: Apply stays off until the next preview.
-    void on_connection_lost();
-    // The element lit up in every new name (none: no highlight); new rows take it too.
-    void set_highlighted_element(const std::optional<std::string>& element_id);
 
     // "Apply Renaming" and "↩ Undo Last Rename": one batch each, behind a progress dialog.
     void apply_renaming();
@@ -81,9 +94,13 @@ public:
     const RenameRows& rows();
     const ClipData& clip_data() const { return _clip_data; }
     const UndoStore& undo_store() const { return _store; }
-    // Apply is allowed by the last preview (a fresh one, not stale, no lost link, not applied yet);
-    // the duplicate checks decide the rest.
-    bool preview_allows_apply() const { return _apply_allowed; }
+
+    void _build_ui();
+    void _recheck();
+    void _widen_window();
+    void _report_done(const DoneReport& report);
+    // The list of the batch just applied, kept beside the undo record; a failure is only logged.
+    void _keep_rename_list();
 
     QVBoxLayout* right_layout = nullptr;
     // The list of rows; only the rows on screen are widgets, children of preview_container.
@@ -94,23 +111,6 @@ public:
     QLabel* dupe_original_warning_label = nullptr;
     QPushButton* apply_btn = nullptr;
     QPushButton* undo_btn = nullptr;
-
-    // Widths of the window-widening rule, in pixels: the left column with its divider, the gap
-    // kept to the screen's edge.
-    static constexpr int LEFT_COLUMN_WITH_DIVIDER_W = 591;
-    static constexpr int SCREEN_EDGE_GAP_W = 40;
-
-signals:
-    // The panel was shown by a preview (the window shows its divider with it).
-    void preview_shown();
-
-private:
-    void _build_ui();
-    void _recheck();
-    void _widen_window();
-    void _report_done(const DoneReport& report);
-    // The list of the batch just applied, kept beside the undo record; a failure is only logged.
-    void _keep_rename_list();
 
     QLabel* _edit_refused_label = nullptr;
     QPushButton* _export_list_btn = nullptr;
