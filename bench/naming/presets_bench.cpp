@@ -24,10 +24,10 @@
 #include "preview_panel_peer.h"
 #include "velmor/app_look.h"
 #include "velmor/main_window.h"
-#include "velmor/naming/custom_fields_section.h"
+#include "velmor/naming/panels/custom_fields_section.h"
+#include "velmor/naming/panels/presets_row.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/naming/preset_store.h"
-#include "velmor/naming/presets_row.h"
-#include "velmor/naming/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 
 namespace {

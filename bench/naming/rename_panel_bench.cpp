@@ -30,7 +30,7 @@
 #include "ptsl_client/ptsl_client.h"
 #include "standin_server.h"
 #include "velmor/app_look.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/naming/rename_batch.h"
 
 namespace {

@@ -19,9 +19,9 @@
 #include "common/worker_thread.h"
 #include "ptsl_client/current_client.h"
 #include "velmor/actions/pro_tools_link.h"
-#include "velmor/naming/custom_fields_section.h"
 #include "velmor/naming/naming_inputs.h"
-#include "velmor/naming/presets_row.h"
+#include "velmor/naming/panels/custom_fields_section.h"
+#include "velmor/naming/panels/presets_row.h"
 
 class QCheckBox;
 class QDialog;
@@ -104,11 +104,11 @@ private:
     // Number of custom and iterator field rows in custom_fields_layout.
     int field_row_count() const;
 
-    // Custom fields and iterators live in naming/custom_fields_section; these forward to it.
+    // Custom fields and iterators live in naming/panels/custom_fields_section; these forward to it.
     void add_custom_field();
     void add_iterator_field();
 
-    // Presets live in naming/presets_row; this forwards to it.
+    // Presets live in naming/panels/presets_row; this forwards to it.
     void _refresh_preset_combo();
 
 protected:

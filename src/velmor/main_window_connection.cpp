@@ -5,7 +5,7 @@
 
 #include "ptsl_client/ptsl_client.h"
 #include "velmor/main_window.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 namespace velmor {
 

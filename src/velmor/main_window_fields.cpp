@@ -1,8 +1,8 @@
 // The names the window gives its custom fields, iterators and presets: each forwards to the
-// feature that does the work (naming/custom_fields_section, naming/presets_row).
+// feature that does the work (naming/panels/custom_fields_section, naming/panels/presets_row).
 #include "velmor/main_window.h"
-#include "velmor/naming/custom_fields_section.h"
-#include "velmor/naming/presets_row.h"
+#include "velmor/naming/panels/custom_fields_section.h"
+#include "velmor/naming/panels/presets_row.h"
 
 namespace velmor {
 

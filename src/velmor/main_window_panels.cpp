@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "velmor/main_window.h"
-#include "velmor/naming/custom_fields_section.h"
-#include "velmor/naming/presets_row.h"
+#include "velmor/naming/panels/custom_fields_section.h"
+#include "velmor/naming/panels/presets_row.h"
 #include "velmor/widgets/button_look.h"
 
 namespace velmor {

@@ -3,7 +3,7 @@
 #include <QFrame>
 
 #include "velmor/main_window.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 namespace velmor {
 

@@ -14,11 +14,11 @@
 #include <QVBoxLayout>
 
 #include "velmor/main_window.h"
-#include "velmor/naming/custom_fields_section.h"
 #include "velmor/naming/element_defs.h"
 #include "velmor/naming/input_defaults.h"
 #include "velmor/naming/naming_model.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/custom_fields_section.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/element_colors.h"
 #include "velmor/widgets/fit_to_screen.h"

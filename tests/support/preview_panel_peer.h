@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 namespace velmor {
 

@@ -16,7 +16,7 @@
 #include "rename_test_support.h"
 #include "standin_harness.h"
 #include "velmor/main_window.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 using namespace velmor;
 

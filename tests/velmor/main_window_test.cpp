@@ -32,7 +32,7 @@
 #include "standin_harness.h"
 #include "standin_server.h"
 #include "temp_env.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/element_colors.h"
 #include "velmor/widgets/naming_bar.h"

@@ -13,10 +13,10 @@
 #include "preview_panel_peer.h"
 #include "rename_test_support.h"
 #include "reveal_recorder.h"
-#include "velmor/naming/preview_list.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_list.h"
+#include "velmor/naming/panels/preview_panel.h"
+#include "velmor/naming/panels/skip_toggle.h"
 #include "velmor/naming/rename_list.h"
-#include "velmor/naming/skip_toggle.h"
 
 using namespace velmor;
 using velmor::test::BoxDriver;

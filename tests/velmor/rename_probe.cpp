@@ -9,7 +9,7 @@
 #include "main_window_peer.h"
 #include "preview_panel_peer.h"
 #include "velmor/main_window.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

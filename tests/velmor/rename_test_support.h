@@ -26,8 +26,8 @@
 #include "standin_harness.h"
 #include "standin_server.h"
 #include "velmor/actions/pro_tools_link.h"
-#include "velmor/naming/batch_progress.h"
 #include "velmor/naming/naming_inputs.h"
+#include "velmor/naming/panels/batch_progress.h"
 #include "velmor/naming/undo_store.h"
 
 namespace velmor::test {

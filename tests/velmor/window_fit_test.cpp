@@ -26,7 +26,7 @@
 #include "velmor/app_look.h"
 #include "velmor/eula_dialog.h"
 #include "velmor/main_window.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/report/analysis_options_dialog.h"
 #include "velmor/report/loudness_report_dialog.h"
 #include "velmor/report/report_settings_dialog.h"

@@ -47,7 +47,6 @@ public:
     const QList<LoudnessResult>& results() const { return _results; }
     const QString& session_name() const { return _session_name; }
     const std::optional<SessionHeader>& session_meta() const { return _session_meta; }
-    const AnalysisOptions& analysis_opts() const { return _analysis_opts; }
     const std::vector<ColumnDef>& columns() const { return _columns; }
     // The standards of the verdict columns and the CSV, as they were when the dialog was made.
     const std::vector<DeliveryStandard>& standards() const { return _standards; }

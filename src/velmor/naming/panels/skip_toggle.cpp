@@ -1,5 +1,5 @@
 // The skip toggle's two looks: "→" in blue while the clip is included, "✕" in red while skipped.
-#include "velmor/naming/skip_toggle.h"
+#include "velmor/naming/panels/skip_toggle.h"
 
 namespace velmor {
 

@@ -1,5 +1,5 @@
 // The progress dialog of a rename batch and the worker that runs the batch beside it.
-#include "velmor/naming/batch_progress.h"
+#include "velmor/naming/panels/batch_progress.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

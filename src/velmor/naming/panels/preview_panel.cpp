@@ -1,6 +1,6 @@
 // The preview half of the panel: its widgets, "Generate Preview", the rows, the two duplicate
 // checks and the stale mark. Apply, undo and recovery are in preview_panel_apply.cpp.
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -20,8 +20,8 @@
 #include "velmor/actions/failure_box.h"
 #include "velmor/naming/edl_export.h"
 #include "velmor/naming/edl_parser.h"
-#include "velmor/naming/preview_list.h"
-#include "velmor/naming/skip_toggle.h"
+#include "velmor/naming/panels/preview_list.h"
+#include "velmor/naming/panels/skip_toggle.h"
 
 namespace velmor {
 
@@ -202,8 +202,8 @@ void PreviewPanel::build_preview_widgets() {
     _duplicate_original_names.clear();
     _rows = build_rename_rows(_clip_data, _inputs());
     preview_scroll->set_rows(&_rows);
-    _export_list_btn->setEnabled(std::any_of(_rows.begin(), _rows.end(),
-                                             [](const TrackRows& track) { return !track.rows.empty(); }));
+    _export_list_btn->setEnabled(
+        std::any_of(_rows.begin(), _rows.end(), [](const TrackRows& track) { return !track.rows.empty(); }));
 }
 
 const RenameRows& PreviewPanel::rows() {

@@ -10,9 +10,9 @@
 #include "ptsl_client/ptsl_client.h"
 #include "velmor/actions/console_log.h"
 #include "velmor/actions/failure_box.h"
-#include "velmor/naming/batch_progress.h"
-#include "velmor/naming/preview_list.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/batch_progress.h"
+#include "velmor/naming/panels/preview_list.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/naming/rename_batch.h"
 
 namespace velmor {

@@ -1,6 +1,6 @@
 // The custom-field and iterator rows: their looks, tooltips and wiring, and the registry,
 // chip and highlight bookkeeping around them.
-#include "velmor/naming/custom_fields_section.h"
+#include "velmor/naming/panels/custom_fields_section.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 // The presets row: its looks, and Save, Load, Delete, Export and Import with their dialogs. Delete
 // asks first; Export and Import end in a box that says what they did.
-#include "velmor/naming/presets_row.h"
+#include "velmor/naming/panels/presets_row.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +14,7 @@
 
 #include "common/error.h"
 #include "platform/support_dir.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/widgets/auto_width_combo_box.h"
 #include "velmor/widgets/button_look.h"
@@ -108,8 +109,9 @@ bool PresetsRow::_save_preset_file(const Json& data, const QString& title) {
         return true;
     } catch (const Error& e) {
         const QString reason = QString::fromStdString(e.what());
-        hooks_.log(QStringLiteral("Saving presets failed: ") + reason, "error");
-        QMessageBox::critical(this, title, QStringLiteral("Could not save presets:\n") + reason);
+        report_action_failure(this, {.log_line = QStringLiteral("Saving presets failed: ") + reason,
+                                     .title = title,
+                                     .message = QStringLiteral("Could not save presets:\n") + reason});
         return false;
     }
 }
@@ -190,9 +192,9 @@ void PresetsRow::export_preset() {
         write_preset_export(path, name, *it);
     } catch (const Error& e) {
         const QString reason = QString::fromStdString(e.what());
-        hooks_.log(QStringLiteral("Preset export failed: ") + reason, "error");
-        QMessageBox::critical(this, QStringLiteral("Export Preset"),
-                              QStringLiteral("Could not write file:\n") + reason);
+        report_action_failure(this, {.log_line = QStringLiteral("Preset export failed: ") + reason,
+                                     .title = QStringLiteral("Export Preset"),
+                                     .message = QStringLiteral("Could not write file:\n") + reason});
         return;
     }
     hooks_.log(QStringLiteral("Preset \"%1\" exported to %2").arg(QString::fromStdString(name), path),
@@ -213,9 +215,10 @@ void PresetsRow::import_preset() {
         imported = read_preset_import(path);
     } catch (const Error& e) {
         const QString reason = QString::fromStdString(e.what());
-        hooks_.log(QStringLiteral("Preset import failed: ") + reason, "warning");
-        QMessageBox::critical(this, QStringLiteral("Import Error"),
-                              QStringLiteral("Could not read file:\n") + reason);
+        report_action_failure(this, {.log_line = QStringLiteral("Preset import failed: ") + reason,
+                                     .level = "warning",
+                                     .title = QStringLiteral("Import Error"),
+                                     .message = QStringLiteral("Could not read file:\n") + reason});
         return;
     }
     Json presets = _load_preset_file();

@@ -8,9 +8,10 @@
 #include <exception>
 
 #include "velmor/actions/console_log.h"
+#include "velmor/actions/failure_box.h"
 #include "velmor/actions/save_file_dialogs.h"
 #include "velmor/actions/session_name.h"
-#include "velmor/naming/preview_panel.h"
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/naming/rename_list.h"
 
 namespace velmor {
@@ -33,9 +34,10 @@ void PreviewPanel::export_rename_list() {
         write_rename_list(path, list_rows);
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
-        _log(QStringLiteral("Rename list export failed: ") + message, "error");
-        QMessageBox::critical(window(), EXPORT_TITLE,
-                              QStringLiteral("The rename list could not be saved:\n") + message);
+        report_action_failure(window(),
+                              {.log_line = QStringLiteral("Rename list export failed: ") + message,
+                               .title = EXPORT_TITLE,
+                               .message = QStringLiteral("The rename list could not be saved:\n") + message});
         return;
     }
     _log(QStringLiteral("Rename list written: ") + path, "info");

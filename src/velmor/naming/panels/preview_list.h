@@ -133,7 +133,7 @@ private:
     int _content_h = 0;
     int _content_w = 0;
     int _outcome_w = 0;  // the outcome column's width; 0 while no row has an outcome
-    int _rows_w = 0;  // the width the rows' names need (set_content_width); the marks add to it
+    int _rows_w = 0;     // the width the rows' names need (set_content_width); the marks add to it
     std::vector<std::string> _duplicate_names;
     std::vector<std::string> _duplicate_original_names;
     std::optional<std::size_t> _current;  // the item whose name had the keyboard focus last

@@ -1,5 +1,5 @@
 // Binding a small pool of row widgets to the rows the scroll position shows.
-#include "velmor/naming/preview_list.h"
+#include "velmor/naming/panels/preview_list.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -11,7 +11,7 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "velmor/naming/skip_toggle.h"
+#include "velmor/naming/panels/skip_toggle.h"
 #include "velmor/widgets/colored_name_widget.h"
 
 namespace velmor {
