@@ -81,7 +81,7 @@ void bench_presets(int rounds, const QString& support) {
     velmor::MainWindow window;
     window.show();
     QApplication::processEvents();
-    velmor::PresetsRow& row = *peer(window).presets_row;
+    velmor::PresetsRowPeer row(*peer(window).presets_row);
 
     const double refresh = best_seconds(rounds, [&] { row._refresh_preset_combo(); });
     const double read = best_seconds(rounds, [&] { (void)store.load(); });

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "velmor/naming/panels/preview_panel.h"
 #include "velmor/sort/interrupted_transfer_notice.h"
 #include "velmor/sort/sort_feature.h"
 #include "velmor/update/update_checker.h"
@@ -81,7 +82,7 @@ MainWindow::MainWindow() {
     root->addWidget(divider);
     root->addWidget(_build_right_panel());
     setCentralWidget(central);
-    connect(preview_btn, &QPushButton::clicked, this, &MainWindow::generate_preview);
+    connect(preview_btn, &QPushButton::clicked, preview_panel, &PreviewPanel::generate_preview);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
     connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
     _sort = new SortFeature(
@@ -98,7 +99,7 @@ MainWindow::MainWindow() {
 
     initialized = true;
     on_naming_changed();
-    _refresh_preset_combo();
+    presets_row->_refresh_preset_combo();
 
     _start_update_check();
     // A transfer a killed Velmor left unfinished: recorded and reported once the window is up.

@@ -104,13 +104,6 @@ private:
     // Number of custom and iterator field rows in custom_fields_layout.
     int field_row_count() const;
 
-    // Custom fields and iterators live in naming/panels/custom_fields_section; these forward to it.
-    void add_custom_field();
-    void add_iterator_field();
-
-    // Presets live in naming/panels/presets_row; this forwards to it.
-    void _refresh_preset_combo();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -136,9 +129,6 @@ private:
 
     // Announces a newer release in the banner (the update check's signal, queued).
     void _show_update_banner(const QString& version, const QString& url);
-
-    // The rename workflow lives in preview_panel; this forwards to it.
-    void generate_preview();
 
     // "Loudness Report...": the report flow lives in report/; this forwards to it.
     void open_loudness_report();
@@ -179,7 +169,6 @@ private:
     QScrollArea* custom_fields_scroll = nullptr;
     QWidget* _custom_fields_container = nullptr;
     QVBoxLayout* custom_fields_layout = nullptr;
-    AutoWidthComboBox* preset_combo = nullptr;
     CustomFieldsSection* custom_fields_section = nullptr;
     PresetsRow* presets_row = nullptr;
     NamingConventionBuilder* naming_convention = nullptr;

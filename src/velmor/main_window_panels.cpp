@@ -71,8 +71,9 @@ QWidget* MainWindow::_build_fields_section() {
         buttons->addWidget(button, 1);
     }
     column->addLayout(buttons);
-    connect(add_custom, &QPushButton::clicked, this, [this] { add_custom_field(); });
-    connect(add_iterator, &QPushButton::clicked, this, [this] { add_iterator_field(); });
+    connect(add_custom, &QPushButton::clicked, this, [this] { custom_fields_section->add_custom_field(); });
+    connect(add_iterator, &QPushButton::clicked, this,
+            [this] { custom_fields_section->add_iterator_field(); });
 
     custom_fields_scroll = new QScrollArea(section);
     custom_fields_scroll->setWidgetResizable(true);
@@ -95,7 +96,6 @@ QWidget* MainWindow::_build_fields_section() {
 
 QWidget* MainWindow::_build_presets_row() {
     presets_row = new PresetsRow(_presets_hooks(), this);
-    preset_combo = presets_row->preset_combo;
     return presets_row;
 }
 

@@ -1,5 +1,5 @@
 // The right-hand panel of the main window: the rename preview with its checks, Apply and Undo.
-// The panel does the work; the preview button's action forwards to it.
+// The panel does the work; the preview button is connected to it.
 #include <QFrame>
 
 #include "velmor/main_window.h"
@@ -14,7 +14,5 @@ QWidget* MainWindow::_build_right_panel() {
     right_panel = preview_panel;
     return preview_panel;
 }
-
-void MainWindow::generate_preview() { preview_panel->generate_preview(); }
 
 }  // namespace velmor

@@ -4,6 +4,7 @@
 // peer(window).project_name->setText("MyFilm").
 #pragma once
 
+#include "presets_row_peer.h"
 #include "velmor/main_window.h"
 
 namespace velmor {
@@ -51,12 +52,12 @@ struct MainWindowPeer {
 
     // Custom fields, iterators and presets.
     int field_row_count() const { return w.field_row_count(); }
-    void add_iterator_field() { w.add_iterator_field(); }
+    void add_iterator_field() { w.custom_fields_section->add_iterator_field(); }
     decltype(MainWindow::custom_fields_scroll)& custom_fields_scroll = w.custom_fields_scroll;
     decltype(MainWindow::_custom_fields_container)& _custom_fields_container = w._custom_fields_container;
     decltype(MainWindow::custom_fields_layout)& custom_fields_layout = w.custom_fields_layout;
     decltype(MainWindow::custom_fields_section)& custom_fields_section = w.custom_fields_section;
-    decltype(MainWindow::preset_combo)& preset_combo = w.preset_combo;
+    AutoWidthComboBox*& preset_combo = PresetsRowPeer(*w.presets_row).preset_combo;
     decltype(MainWindow::presets_row)& presets_row = w.presets_row;
 
     // The window's height around the custom-field rows.

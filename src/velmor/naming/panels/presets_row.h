@@ -36,11 +36,18 @@ public:
 
     explicit PresetsRow(Hooks hooks, QWidget* parent = nullptr);
 
+    // Fills the combo from the preset file again, keeping the selection where it still exists.
+    void _refresh_preset_combo();
+
+private:
+    // Tests and benchmarks reach the buttons' steps and the file through it
+    // (tests/support/presets_row_peer.h).
+    friend struct PresetsRowPeer;
+
     // The stored presets (name -> preset object); empty when the file is missing or unusable.
     Json _load_preset_file() const;
     // Writes the presets; false after telling the user (critical box titled `title`) why not.
     bool _save_preset_file(const Json& data, const QString& title);
-    void _refresh_preset_combo();
 
     void save_preset();
     void load_preset();
@@ -55,7 +62,6 @@ public:
     QPushButton* export_btn = nullptr;
     QPushButton* import_btn = nullptr;
 
-private:
     PresetStore store() const;
     // The selected preset's name, or empty for the placeholder.
     std::string selected_name() const;
