@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "loudness_report_dialog_peer.h"
+#include "report_settings_dialog_peer.h"
 #include "velmor/report/analysis_options.h"
 #include "velmor/report/loudness_report_dialog.h"
 #include "velmor/report/render/report_pdf.h"
@@ -66,7 +68,7 @@ void answer_save_dialogs(const QString& path) {
     if (!modal || modal->property("answered").toBool()) return;
     if (auto* settings = qobject_cast<velmor::ReportSettingsDialog*>(modal)) {
         modal->setProperty("answered", true);
-        QTimer::singleShot(0, settings->save_btn, &QPushButton::click);
+        QTimer::singleShot(0, peer(*settings).save_btn, &QPushButton::click);
     } else if (auto* files = qobject_cast<QFileDialog*>(modal)) {
         modal->setProperty("answered", true);
         files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
@@ -116,7 +118,7 @@ int main(int argc, char** argv) {
             longest = gap;
             longest_at = clock.elapsed();
         }
-        if (done_at < 0 && dialog.save_btn->isEnabled()) {
+        if (done_at < 0 && peer(dialog).save_btn->isEnabled()) {
             done_at = clock.elapsed();
             arrival_gap = gap;  // the tick after the results were shown spans their arrival
         }
@@ -143,10 +145,10 @@ int main(int argc, char** argv) {
             pdf_longest = std::max(pdf_longest, gap);
         }
     });
-    QTimer::singleShot(0, dialog.save_btn, [&] {
+    QTimer::singleShot(0, peer(dialog).save_btn, [&] {
         since_tick.start();
         tick.start(5);
-        dialog.save_btn->click();  // returns once the whole save flow has ended
+        peer(dialog).save_btn->click();  // returns once the whole save flow has ended
         tick.stop();
         app.quit();
     });
@@ -154,7 +156,8 @@ int main(int argc, char** argv) {
     const double pdf_s = writing_seen ? pdf_clock.elapsed() / 1000.0 : 0.0;
 
     // The peer: the same document written on the GUI thread, as the dialog did before.
-    const std::vector<velmor::LoudnessResult> results(dialog.results().begin(), dialog.results().end());
+    const std::vector<velmor::LoudnessResult> results(peer(dialog).results().begin(),
+                                                      peer(dialog).results().end());
     QElapsedTimer blocking;
     blocking.start();
     velmor::generate_report_pdf(results, media.filePath(QStringLiteral("blocking.pdf")), "Bench");

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_stats.h"
+#include "loudness_report_dialog_peer.h"
 #include "velmor/report/analysis_options.h"
 #include "velmor/report/loudness_report_dialog.h"
 
@@ -72,13 +73,14 @@ int main(int argc, char** argv) {
             velmor::LoudnessReportDialog dialog({}, "Bench", std::nullopt,
                                                 velmor::make_analysis_opts(velmor::known_standards(), 2));
             dialog.show();
-            while (!dialog.save_btn->isEnabled()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            while (!peer(dialog).save_btn->isEnabled())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             Stopwatch watch;
-            dialog._on_finished(list);
+            peer(dialog)._on_finished(list);
             dialog.repaint();
             QApplication::processEvents();
             fill_ms.push_back(watch.lap_ms());
-            const QAbstractItemModel* model = dialog.results_table->model();
+            const QAbstractItemModel* model = peer(dialog).results_table->model();
             for (int row = 0; row < model->rowCount(); ++row)
                 for (int column = 0; column < model->columnCount(); ++column)
                     sink += model->data(model->index(row, column)).toString().size();

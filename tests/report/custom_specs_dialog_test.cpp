@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "accessible_text.h"
+#include "analysis_options_dialog_peer.h"
 #include "file_bytes.h"
 #include "temp_env.h"
 #include "velmor/loudness/delivery_standards.h"
@@ -25,13 +26,13 @@ const QStringList BUILT_INS{"EBU R128", "Netflix",    "Amazon",        "Broadcas
 
 QStringList keys_of(const AnalysisOptionsDialog& dialog, bool only_ticked) {
     QStringList keys;
-    for (const auto& [key, box] : dialog.standard_boxes)
+    for (const auto& [key, box] : peer(dialog).standard_boxes)
         if (!only_ticked || box->isChecked()) keys << QString::fromStdString(key);
     return keys;
 }
 
 QCheckBox* box_of(const AnalysisOptionsDialog& dialog, const std::string& key) {
-    for (const auto& [k, box] : dialog.standard_boxes)
+    for (const auto& [k, box] : peer(dialog).standard_boxes)
         if (k == key) return box;
     return nullptr;
 }
@@ -96,7 +97,7 @@ void CustomSpecsDialogTest::custom_specs_are_listed_under_the_built_ins_and_chos
     QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
 
     // A custom standard that judges dialog-gated loudness is what makes it measured.
-    for (auto& [key, box] : dialog.standard_boxes)
+    for (auto& [key, box] : peer(dialog).standard_boxes)
         if (key != "Loud TV") box->setChecked(false);
     const Json opts = dialog.get_opts();
     QCOMPARE(json_list(opts["enabled_standards"]), QStringList{"Loud TV"});
@@ -144,7 +145,7 @@ void CustomSpecsDialogTest::saved_choices_name_specs_since_removed_or_added() {
     AnalysisOptionsDialog dialog(nullptr, 4);
     QCOMPARE(keys_of(dialog, false), BUILT_INS + QStringList({"Kept", "Unticked", "Added"}));
     QCOMPARE(keys_of(dialog, true), (QStringList{"EBU R128", "Kept", "Added"}));
-    QCOMPARE(dialog.workers_spin->value(), 2);
+    QCOMPARE(peer(dialog).workers_spin->value(), 2);
     const Json opts = dialog.get_opts();
     QCOMPARE(json_list(opts["enabled_standards"]), (QStringList{"EBU R128", "Kept", "Added"}));
     QCOMPARE(json_list(opts["known_standards"]), BUILT_INS + QStringList({"Kept", "Unticked", "Added"}));
@@ -166,7 +167,7 @@ void CustomSpecsDialogTest::a_long_list_scrolls_and_the_window_fits_a_small_scre
                                            .toUtf8();
     write_specs(specs + "}");
     AnalysisOptionsDialog dialog(nullptr, 4);
-    QCOMPARE(dialog.standard_boxes.size(), std::size_t(7 + 32));
+    QCOMPARE(peer(dialog).standard_boxes.size(), std::size_t(7 + 32));
     auto* scroll = dialog.findChild<QScrollArea*>("custom_specs_scroll");
     QVERIFY(scroll);
     QVERIFY(scroll->isAncestorOf(box_of(dialog, "Client 32")));

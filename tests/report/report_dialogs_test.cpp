@@ -18,9 +18,11 @@
 #include <QtTest>
 
 #include "accessible_text.h"
+#include "analysis_options_dialog_peer.h"
 #include "csv_reader.h"
 #include "diagnostics_log/diagnostics_log.h"
 #include "log_lines.h"
+#include "loudness_report_dialog_peer.h"
 #include "modal_driver.h"
 #include "report_test_support.h"
 #include "temp_env.h"
@@ -38,20 +40,20 @@ using velmor::test::log_has;
 
 QStringList ticked(const AnalysisOptionsDialog& dialog) {
     QStringList keys;
-    for (const auto& [key, box] : dialog.standard_boxes)
+    for (const auto& [key, box] : peer(dialog).standard_boxes)
         if (box->isChecked()) keys << QString::fromStdString(key);
     return keys;
 }
 
 QStringList headers(const LoudnessReportDialog& dialog) {
     QStringList names;
-    const QAbstractItemModel* model = dialog.results_table->model();
+    const QAbstractItemModel* model = peer(dialog).results_table->model();
     for (int c = 0; c < model->columnCount(); ++c) names << model->headerData(c, Qt::Horizontal).toString();
     return names;
 }
 
 QString cell(const LoudnessReportDialog& dialog, int row, const QString& header, int role = Qt::DisplayRole) {
-    const QAbstractItemModel* model = dialog.results_table->model();
+    const QAbstractItemModel* model = peer(dialog).results_table->model();
     const int column = int(headers(dialog).indexOf(header));
     if (column < 0) return "<no column " + header + ">";
     const QVariant value = model->data(model->index(row, column), role);
@@ -61,11 +63,11 @@ QString cell(const LoudnessReportDialog& dialog, int row, const QString& header,
 }
 
 bool wait_for_results(LoudnessReportDialog& dialog, int ms = 30000) {
-    return QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, ms);
+    return QTest::qWaitFor([&] { return peer(dialog).save_btn->isEnabled(); }, ms);
 }
 
 QString header_tip(const LoudnessReportDialog& dialog, const QString& header) {
-    const QAbstractItemModel* model = dialog.results_table->model();
+    const QAbstractItemModel* model = peer(dialog).results_table->model();
     return model->headerData(int(headers(dialog).indexOf(header)), Qt::Horizontal, Qt::ToolTipRole)
         .toString();
 }
@@ -83,7 +85,7 @@ std::string read_file(const QString& path) {
 void show_results(LoudnessReportDialog& dialog, const QList<LoudnessResult>& results) {
     dialog.show();
     QVERIFY(wait_for_results(dialog));
-    dialog._on_finished(results);
+    peer(dialog)._on_finished(results);
 }
 
 LoudnessResult measured(const std::string& name, double lufs) {
@@ -173,13 +175,13 @@ void ReportDialogsTest::options_first_use() {
     QCOMPARE(ticked(dialog), (QStringList{"EBU R128", "Netflix", "Amazon", "Broadcast US", "YouTube",
                                           "Theatrical", "Cinema Trailer"}));
     QStringList labels;
-    for (const auto& [key, box] : dialog.standard_boxes) labels << box->text();
+    for (const auto& [key, box] : peer(dialog).standard_boxes) labels << box->text();
     QCOMPARE(labels, (QStringList{"EBU R128", "Netflix", "Amazon (preset)", "US Broadcast / ATSC A/85",
                                   "YouTube (reference)", "Theatrical (reference)", "Cinema Trailer"}));
-    QCOMPARE(dialog.workers_spin->minimum(), 1);
-    QCOMPARE(dialog.workers_spin->maximum(), maximum);
-    QCOMPARE(dialog.workers_spin->value(), value);
-    QVERIFY(dialog.run_btn->isDefault());
+    QCOMPARE(peer(dialog).workers_spin->minimum(), 1);
+    QCOMPARE(peer(dialog).workers_spin->maximum(), maximum);
+    QCOMPARE(peer(dialog).workers_spin->value(), value);
+    QVERIFY(peer(dialog).run_btn->isDefault());
 }
 
 void ReportDialogsTest::options_restore_saved_choices() {
@@ -191,7 +193,7 @@ void ReportDialogsTest::options_restore_saved_choices() {
     file.close();
     AnalysisOptionsDialog dialog(nullptr, 4);
     QCOMPARE(ticked(dialog), (QStringList{"Netflix", "Cinema Trailer"}));
-    QCOMPARE(dialog.workers_spin->value(), 4);
+    QCOMPARE(peer(dialog).workers_spin->value(), 4);
 
     // A file that cannot be read leaves the first state.
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -199,14 +201,14 @@ void ReportDialogsTest::options_restore_saved_choices() {
     file.close();
     AnalysisOptionsDialog unreadable(nullptr, 2);
     QCOMPARE(ticked(unreadable).size(), 7);
-    QCOMPARE(unreadable.workers_spin->value(), 2);
+    QCOMPARE(peer(unreadable).workers_spin->value(), 2);
 }
 
 void ReportDialogsTest::options_record_from_ticks() {
     AnalysisOptionsDialog dialog(nullptr, 8);
-    for (auto& [key, box] : dialog.standard_boxes)
+    for (auto& [key, box] : peer(dialog).standard_boxes)
         if (key == "Netflix" || key == "Amazon" || key == "YouTube") box->click();
-    dialog.workers_spin->setValue(3);
+    peer(dialog).workers_spin->setValue(3);
     const Json opts = dialog.get_opts();
     QCOMPARE(
         QString::fromStdString(opts.dump()),
@@ -216,7 +218,7 @@ void ReportDialogsTest::options_record_from_ticks() {
     AnalysisOptionsDialog::save_opts(opts);
     AnalysisOptionsDialog again(nullptr, 8);
     QCOMPARE(ticked(again), (QStringList{"EBU R128", "Broadcast US", "Theatrical", "Cinema Trailer"}));
-    QCOMPARE(again.workers_spin->value(), 3);
+    QCOMPARE(peer(again).workers_spin->value(), 3);
 
     // Saving into a folder that cannot be made fails quietly.
     test::ScopedEnv blocked("VELMOR_SUPPORT_DIR", QFile::encodeName(media_->filePath("file/inside")));
@@ -233,7 +235,7 @@ void ReportDialogsTest::options_read_out_as_shown_and_toggled_by_assistive_techn
     QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
 
     QCheckBox* netflix = nullptr;
-    for (auto& [key, box] : dialog.standard_boxes)
+    for (auto& [key, box] : peer(dialog).standard_boxes)
         if (key == "Netflix") netflix = box;
     QVERIFY(netflix && test::toggle_by_accessibility(netflix));
     QVERIFY(!ticked(dialog).contains("Netflix"));
@@ -256,28 +258,28 @@ void ReportDialogsTest::report_rows_label_and_colours() {
         {"Loud", "Mx", {loud}, 0}, {"Broken", "FX", {broken}, 48000}, {"Quiet", "Dx", {quiet}, 96000}};
     LoudnessReportDialog dialog(map, "Reel 1", SessionHeader{}, make_analysis_opts(known_standards(), 2));
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Loudness Report"));
-    QCOMPARE(dialog.status_label->text(), QStringLiteral("Analysing 3 clip(s)…"));
-    QCOMPARE(dialog.progress_bar->maximum(), 3);
-    QVERIFY(!dialog.save_btn->isEnabled());
-    QVERIFY(!dialog.csv_btn->isEnabled());
+    QCOMPARE(peer(dialog).status_label->text(), QStringLiteral("Analysing 3 clip(s)…"));
+    QCOMPARE(peer(dialog).progress_bar->maximum(), 3);
+    QVERIFY(!peer(dialog).save_btn->isEnabled());
+    QVERIFY(!peer(dialog).csv_btn->isEnabled());
     dialog.show();
-    QVERIFY(!dialog.results_table->isVisible());
-    QVERIFY(!dialog.limits_label->isVisible());
+    QVERIFY(!peer(dialog).results_table->isVisible());
+    QVERIFY(!peer(dialog).limits_label->isVisible());
     QVERIFY(wait_for_results(dialog));
 
-    QCOMPARE(dialog.status_label->text(), QStringLiteral("Done — 3 clips analysed, 1 error(s)."));
+    QCOMPARE(peer(dialog).status_label->text(), QStringLiteral("Done — 3 clips analysed, 1 error(s)."));
     QVERIFY(log_has("INFO", "Loudness analysis complete: 3 clip(s), 1 error(s)."));
-    QCOMPARE(dialog.progress_bar->value(), 3);
-    QVERIFY(dialog.results_table->isVisible());
+    QCOMPARE(peer(dialog).progress_bar->value(), 3);
+    QVERIFY(peer(dialog).results_table->isVisible());
     QCOMPARE(headers(dialog), FIXED + CODES);
-    QCOMPARE(dialog.results_table->model()->rowCount(), 3);
+    QCOMPARE(peer(dialog).results_table->model()->rowCount(), 3);
 
     // Rows in the map's order.
     QCOMPARE(cell(dialog, 0, "Clip"), QStringLiteral("Loud"));
     QCOMPARE(cell(dialog, 1, "Clip"), QStringLiteral("Broken"));
     QCOMPARE(cell(dialog, 2, "Track"), QStringLiteral("Dx"));
 
-    const LoudnessResult& failed = dialog.results()[1];
+    const LoudnessResult& failed = peer(dialog).results()[1];
     QVERIFY(failed.is_error());
     QCOMPARE(cell(dialog, 1, "Dur"), QString::fromStdString(*failed.error).left(40));
     QVERIFY(failed.error->size() > 40);
@@ -297,30 +299,31 @@ void ReportDialogsTest::report_rows_label_and_colours() {
     QCOMPARE(cell(dialog, 2, "dBTP", Qt::ForegroundRole), QStringLiteral("#55cc66"));
     QCOMPARE(cell(dialog, 2, "Clips"), QStringLiteral("0"));
     QCOMPARE(cell(dialog, 2, "Clips", Qt::BackgroundRole), QString());
-    QCOMPARE(cell(dialog, 0, "LUFS I"), QString::number(dialog.results()[0].lufs, 'f', 1));
+    QCOMPARE(cell(dialog, 0, "LUFS I"), QString::number(peer(dialog).results()[0].lufs, 'f', 1));
     // A tone is no speech: no gated value, and the tooltip says why.
     QCOMPARE(cell(dialog, 0, "DG LUFS"), QStringLiteral("—"));
     QCOMPARE(cell(dialog, 0, "DG LUFS", Qt::BackgroundRole), QString());
-    QVERIFY(!dialog.results()[0].dialog_info.empty());
+    QVERIFY(!peer(dialog).results()[0].dialog_info.empty());
     QCOMPARE(cell(dialog, 0, "DG LUFS", Qt::ToolTipRole),
-             QString::fromStdString(dialog.results()[0].dialog_info));
+             QString::fromStdString(peer(dialog).results()[0].dialog_info));
     QCOMPARE(cell(dialog, 0, "LUFS I", Qt::ToolTipRole), QString());
-    const QAbstractItemModel* model = dialog.results_table->model();
+    const QAbstractItemModel* model = peer(dialog).results_table->model();
     QCOMPARE(model->data(model->index(0, 0), Qt::TextAlignmentRole).value<Qt::Alignment>(),
              Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    QCOMPARE(dialog.results_table->model()
-                 ->data(dialog.results_table->model()->index(0, 4), Qt::TextAlignmentRole)
+    QCOMPARE(peer(dialog)
+                 .results_table->model()
+                 ->data(peer(dialog).results_table->model()->index(0, 4), Qt::TextAlignmentRole)
                  .value<Qt::Alignment>(),
              Qt::Alignment(Qt::AlignCenter));
-    QVERIFY(!(dialog.results_table->model()->flags(dialog.results_table->model()->index(0, 0)) &
+    QVERIFY(!(peer(dialog).results_table->model()->flags(peer(dialog).results_table->model()->index(0, 0)) &
               Qt::ItemIsEditable));
 
     // Max M and Max S with one decimal, "—" for the 2.5 s clip that has no 3 s window; a clip
     // failing to be measured has no verdict.
-    QCOMPARE(cell(dialog, 0, "Max M"), QString::number(dialog.results()[0].max_momentary, 'f', 1));
-    QCOMPARE(cell(dialog, 0, "Max S"), QString::number(dialog.results()[0].max_short_term, 'f', 1));
-    QCOMPARE(cell(dialog, 2, "Max M"), QString::number(dialog.results()[2].max_momentary, 'f', 1));
-    QVERIFY(std::isnan(dialog.results()[2].max_short_term));
+    QCOMPARE(cell(dialog, 0, "Max M"), QString::number(peer(dialog).results()[0].max_momentary, 'f', 1));
+    QCOMPARE(cell(dialog, 0, "Max S"), QString::number(peer(dialog).results()[0].max_short_term, 'f', 1));
+    QCOMPARE(cell(dialog, 2, "Max M"), QString::number(peer(dialog).results()[2].max_momentary, 'f', 1));
+    QVERIFY(std::isnan(peer(dialog).results()[2].max_short_term));
     QCOMPARE(cell(dialog, 2, "Max S"), QStringLiteral("—"));
     for (const QString& code : CODES + QStringList{"Max M", "Max S"}) {
         QCOMPARE(cell(dialog, 1, code), QStringLiteral("—"));
@@ -328,7 +331,7 @@ void ReportDialogsTest::report_rows_label_and_colours() {
         QCOMPARE(cell(dialog, 1, code, Qt::BackgroundRole), QString());
     }
     // Verdicts per standard, readable without colour, with the reason and the gain as tooltip.
-    const Verdict loud_ebu = judge_standard(dialog.results()[0], *find_standard("EBU R128"));
+    const Verdict loud_ebu = judge_standard(peer(dialog).results()[0], *find_standard("EBU R128"));
     QCOMPARE(cell(dialog, 0, "EBU"), QStringLiteral("FAIL"));
     QCOMPARE(cell(dialog, 0, "EBU", Qt::BackgroundRole), QStringLiteral("#3a1a1a"));
     QCOMPARE(cell(dialog, 0, "EBU", Qt::ToolTipRole), verdict_tooltip(loud_ebu));
@@ -353,14 +356,14 @@ void ReportDialogsTest::report_rows_label_and_colours() {
     QCOMPARE(header_tip(dialog, "TRLR"), QStringLiteral("Cinema Trailer: Leq(m) ≤ 85.0 dB"));
 
     // The line under the table names the fixed limits the colours use.
-    QVERIFY(dialog.limits_label->isVisible());
-    QCOMPARE(dialog.limits_label->text(), colour_limits_text(dialog.columns()));
-    QVERIFY(dialog.limits_label->text().contains("LUFS I −24.0 to −22.0 LUFS"));
+    QVERIFY(peer(dialog).limits_label->isVisible());
+    QCOMPARE(peer(dialog).limits_label->text(), colour_limits_text(peer(dialog).columns()));
+    QVERIFY(peer(dialog).limits_label->text().contains("LUFS I −24.0 to −22.0 LUFS"));
 
-    QVERIFY(dialog.save_btn->isEnabled());
-    QVERIFY(dialog.csv_btn->isEnabled());
-    QCOMPARE(dialog.session_name(), QStringLiteral("Reel 1"));
-    dialog.close_btn->click();
+    QVERIFY(peer(dialog).save_btn->isEnabled());
+    QVERIFY(peer(dialog).csv_btn->isEnabled());
+    QCOMPARE(peer(dialog).session_name(), QStringLiteral("Reel 1"));
+    peer(dialog).close_btn->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
 }
 
@@ -371,11 +374,11 @@ void ReportDialogsTest::report_without_optional_measurements() {
     QVERIFY(wait_for_results(dialog));
     QCOMPARE(headers(dialog), (QStringList{"Clip", "Track", "Dur", "SR / Bit / Ch", "LUFS I", "dBTP", "LRA",
                                            "Max M", "Max S", "Dialnorm", "Clips", "EBU", "YT"}));
-    QVERIFY(!dialog.limits_label->text().contains("DG LUFS"));
-    QVERIFY(!dialog.limits_label->text().contains("Leq(m)"));
-    QVERIFY(std::isnan(dialog.results()[0].dialog_lufs));
-    QVERIFY(dialog.results()[0].dialog_info.empty());
-    QVERIFY(std::isnan(dialog.results()[0].leqm));
+    QVERIFY(!peer(dialog).limits_label->text().contains("DG LUFS"));
+    QVERIFY(!peer(dialog).limits_label->text().contains("Leq(m)"));
+    QVERIFY(std::isnan(peer(dialog).results()[0].dialog_lufs));
+    QVERIFY(peer(dialog).results()[0].dialog_info.empty());
+    QVERIFY(std::isnan(peer(dialog).results()[0].leqm));
     dialog.reject();
 }
 
@@ -389,23 +392,23 @@ void ReportDialogsTest::report_sizes_itself_to_the_table() {
     QCOMPARE(dialog.size(), QSize(520, 160));
     dialog.show();
     QVERIFY(wait_for_results(dialog));
-    QHeaderView* header = dialog.results_table->horizontalHeader();
-    const int h = dialog.results_table->verticalHeader()->defaultSectionSize();
-    QVERIFY(h >= static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForRow(2));
+    QHeaderView* header = peer(dialog).results_table->horizontalHeader();
+    const int h = peer(dialog).results_table->verticalHeader()->defaultSectionSize();
+    QVERIFY(h >= static_cast<QAbstractItemView*>(peer(dialog).results_table)->sizeHintForRow(2));
     const int table_h = std::min(header->height() + h * 3 + 4, 420);
     // Never wider than the screen: the table scrolls instead.
     const int screen_w = dialog.screen()->availableGeometry().width() -
                          (dialog.frameGeometry().width() - dialog.geometry().width());
     // The table is as wide as its columns and 40 px, the dialog that and its margins.
     QCOMPARE(dialog.width(), std::min(std::max(680, header->length() + 40 + 2 * 16), screen_w));
-    QVERIFY(dialog.width() == screen_w || !dialog.results_table->horizontalScrollBar()->isVisible());
-    const int legend_h = dialog.limits_label->heightForWidth(dialog.width() - 32) + 10;
+    QVERIFY(dialog.width() == screen_w || !peer(dialog).results_table->horizontalScrollBar()->isVisible());
+    const int legend_h = peer(dialog).limits_label->heightForWidth(dialog.width() - 32) + 10;
     QCOMPARE(dialog.height(), 160 + table_h + 20 + legend_h);
-    QVERIFY(dialog.limits_label->height() >=
-            dialog.limits_label->heightForWidth(dialog.limits_label->width()));
+    QVERIFY(peer(dialog).limits_label->height() >=
+            peer(dialog).limits_label->heightForWidth(peer(dialog).limits_label->width()));
     // Columns fit their contents: no clip name is cut.
     QVERIFY(header->sectionSize(0) >=
-            static_cast<QAbstractItemView*>(dialog.results_table)->sizeHintForColumn(0));
+            static_cast<QAbstractItemView*>(peer(dialog).results_table)->sizeHintForColumn(0));
     QVERIFY(!header->stretchLastSection());
     dialog.reject();
 }
@@ -423,12 +426,12 @@ void ReportDialogsTest::long_name_far_down_is_not_cut() {
     LoudnessReportDialog dialog({}, "S", std::nullopt, std::nullopt);
     dialog.show();
     QVERIFY(wait_for_results(dialog));  // the empty analysis
-    dialog._on_finished(results);
-    QAbstractItemView* view = dialog.results_table;
+    peer(dialog)._on_finished(results);
+    QAbstractItemView* view = peer(dialog).results_table;
     const QModelIndex long_name = view->model()->index(2500, 0);
-    QVERIFY(dialog.results_table->horizontalHeader()->sectionSize(0) >=
+    QVERIFY(peer(dialog).results_table->horizontalHeader()->sectionSize(0) >=
             view->sizeHintForIndex(long_name).width());
-    QCOMPARE(dialog.status_label->text(), QStringLiteral("Done — 3000 clip(s) analysed."));
+    QCOMPARE(peer(dialog).status_label->text(), QStringLiteral("Done — 3000 clip(s) analysed."));
     dialog.reject();
 }
 
@@ -436,12 +439,13 @@ void ReportDialogsTest::close_after_finish_ends_idle_thread_at_once() {
     const std::string clip = write_clip("Short.wav", test::tone(0.5, -20.0));
     LoudnessReportDialog dialog({{"Short", "Dx", {clip}, 0}}, "S", std::nullopt, std::nullopt);
     QVERIFY(wait_for_results(dialog));
-    QVERIFY(dialog.worker_running());  // idles until told to quit
+    QVERIFY(peer(dialog).worker_running());  // idles until told to quit
     QElapsedTimer clock;
     clock.start();
     QTest::keyClick(&dialog, Qt::Key_Escape);
-    QVERIFY2(clock.elapsed() < LoudnessReportDialog::STOP_WAIT_MS, "an idle worker must not be waited for");
-    QVERIFY(!dialog.worker_running());
+    QVERIFY2(clock.elapsed() < LoudnessReportDialogPeer::STOP_WAIT_MS,
+             "an idle worker must not be waited for");
+    QVERIFY(!peer(dialog).worker_running());
     QCOMPARE(WorkerThread::parked_count(), 0);
 }
 
@@ -454,12 +458,12 @@ void ReportDialogsTest::close_mid_analysis_kills_ffmpeg_within_five_seconds() {
         const std::string name = "Long_" + std::to_string(i);
         map.push_back({name, "Dx", {write_clip(name + ".wav", noise)}, 0});
     }
-    for (auto close : {+[](LoudnessReportDialog& d) { d.close_btn->click(); },
+    for (auto close : {+[](LoudnessReportDialog& d) { peer(d).close_btn->click(); },
                        +[](LoudnessReportDialog& d) { d.close(); }}) {
         LoudnessReportDialog dialog(map, "S", std::nullopt, make_analysis_opts(known_standards(), 2));
         dialog.show();
         QVERIFY(QTest::qWaitFor([] { return test::ffmpeg_children() > 0; }, 10000));
-        const QString label = dialog.status_label->text();
+        const QString label = peer(dialog).status_label->text();
         QElapsedTimer clock;
         clock.start();
         close(dialog);
@@ -468,9 +472,9 @@ void ReportDialogsTest::close_mid_analysis_kills_ffmpeg_within_five_seconds() {
         QVERIFY(QTest::qWaitFor([] { return test::ffmpeg_children() == 0; }, 500));
         QCoreApplication::processEvents();
         QTest::qWait(50);
-        QCOMPARE(dialog.status_label->text(), label);
-        QVERIFY(!dialog.save_btn->isEnabled());
-        QVERIFY(dialog.results().isEmpty());
+        QCOMPARE(peer(dialog).status_label->text(), label);
+        QVERIFY(!peer(dialog).save_btn->isEnabled());
+        QVERIFY(peer(dialog).results().isEmpty());
     }
 }
 
@@ -482,39 +486,39 @@ void ReportDialogsTest::handlers_do_nothing_once_closing() {
     QTest::qSleep(1500);  // the worker ends meanwhile; its signals wait in the queue
     dialog.done(QDialog::Rejected);
     QCoreApplication::processEvents();
-    QVERIFY(dialog.results().isEmpty());
+    QVERIFY(peer(dialog).results().isEmpty());
 
     LoudnessResult late;
     late.name = "Late";
-    dialog._on_progress(0, 1);
-    dialog._on_finished({late});
-    dialog._on_worker_error("late failure");  // no box: the driver-less test would hang on one
-    QVERIFY(dialog.results().isEmpty());
-    QVERIFY(dialog.results_table->isHidden());
-    QVERIFY(!dialog.save_btn->isEnabled());
-    QCOMPARE(dialog.progress_bar->value(), 0);
-    QCOMPARE(dialog.status_label->text(), QStringLiteral("Analysing 1 clip(s)…"));
+    peer(dialog)._on_progress(0, 1);
+    peer(dialog)._on_finished({late});
+    peer(dialog)._on_worker_error("late failure");  // no box: the driver-less test would hang on one
+    QVERIFY(peer(dialog).results().isEmpty());
+    QVERIFY(peer(dialog).results_table->isHidden());
+    QVERIFY(!peer(dialog).save_btn->isEnabled());
+    QCOMPARE(peer(dialog).progress_bar->value(), 0);
+    QCOMPARE(peer(dialog).status_label->text(), QStringLiteral("Analysing 1 clip(s)…"));
     QVERIFY(!log_has("ERROR", "Loudness analysis failed: late failure"));
 }
 
 void ReportDialogsTest::worker_failure_is_shown_and_nothing_can_be_saved() {
     LoudnessReportDialog dialog({}, "S", std::nullopt, std::nullopt);
-    QVERIFY(QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, 5000));  // empty map: at once
+    QVERIFY(QTest::qWaitFor([&] { return peer(dialog).save_btn->isEnabled(); }, 5000));  // empty map: at once
     // A long clip keeps the worker busy while the failure is shown.
     LoudnessReportDialog failing({{"Long", "Dx", {write_clip("Long.wav", test::tone(120.0, -20.0))}, 0}}, "S",
                                  std::nullopt, std::nullopt);
     failing.show();
     test::FlowDriver driver;
-    failing._on_worker_error("The measuring pool could not start.");
+    peer(failing)._on_worker_error("The measuring pool could not start.");
     QCOMPARE(driver.boxes.size(), std::size_t(1));
     QCOMPARE(driver.boxes[0].title, QStringLiteral("Analysis Error"));
     QCOMPARE(driver.boxes[0].icon, QMessageBox::Critical);
     QCOMPARE(driver.boxes[0].text, QStringLiteral("The measuring pool could not start."));
-    QCOMPARE(failing.status_label->text(), QStringLiteral("Analysis failed."));
+    QCOMPARE(peer(failing).status_label->text(), QStringLiteral("Analysis failed."));
     QVERIFY(log_has("ERROR", "Loudness analysis failed: The measuring pool could not start."));
-    QVERIFY(failing.results_table->isHidden());
-    QVERIFY(!failing.save_btn->isEnabled());
-    QVERIFY(!failing.csv_btn->isEnabled());
+    QVERIFY(peer(failing).results_table->isHidden());
+    QVERIFY(!peer(failing).save_btn->isEnabled());
+    QVERIFY(!peer(failing).csv_btn->isEnabled());
     failing.reject();
 }
 
@@ -523,12 +527,12 @@ void ReportDialogsTest::report_labels_read_out_as_shown() {
     const std::string clip = write_clip("Tone.wav", test::tone(1.0, -20.0));
     LoudnessReportDialog dialog({{"Tone", "Dx", {clip}, 0}, {"Tone 2", "Dx", {clip}, 0}}, "S", std::nullopt,
                                 make_analysis_opts({"EBU R128"}, 1));
-    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Analysing 2 clip(s)…"));
+    QCOMPARE(test::accessible_name(peer(dialog).status_label), QStringLiteral("Analysing 2 clip(s)…"));
     QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
-    dialog._on_progress(1, 2);
-    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Analysing clip 2 of 2…"));
+    peer(dialog)._on_progress(1, 2);
+    QCOMPARE(test::accessible_name(peer(dialog).status_label), QStringLiteral("Analysing clip 2 of 2…"));
     QVERIFY(wait_for_results(dialog));
-    QCOMPARE(test::accessible_name(dialog.status_label), QStringLiteral("Done — 2 clip(s) analysed."));
+    QCOMPARE(test::accessible_name(peer(dialog).status_label), QStringLiteral("Done — 2 clip(s) analysed."));
     QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
     dialog.reject();
 }
@@ -547,7 +551,7 @@ void ReportDialogsTest::float_file_and_silent_channel_read_plainly() {
     QVERIFY(wait_for_results(dialog));
     QCOMPARE(cell(dialog, 0, "SR / Bit / Ch"), QStringLiteral("48000 / 32-bit float / 2ch"));
     QCOMPARE(cell(dialog, 1, "SR / Bit / Ch"), QStringLiteral("48000 / 64-bit float / 2ch"));
-    for (const LoudnessResult& r : dialog.results()) {
+    for (const LoudnessResult& r : peer(dialog).results()) {
         QCOMPARE(r.ch_peaks_db.size(), std::size_t(2));
         QVERIFY(r.ch_peaks_db[0] > -10.0);  // the tone
         QCOMPARE(peak_text(r.ch_peaks_db[1]), std::string("\u2212inf"));
@@ -596,8 +600,8 @@ void ReportDialogsTest::export_csv_writes_the_analysed_clips() {
                                 std::nullopt, make_analysis_opts({"EBU R128", "YouTube"}, 2));
     dialog.show();
     QVERIFY(wait_for_results(dialog));
-    QCOMPARE(dialog.csv_btn->text(), QStringLiteral("Export CSV…"));
-    QCOMPARE(test::accessible_name(dialog.csv_btn), QStringLiteral("Export CSV…"));
+    QCOMPARE(peer(dialog).csv_btn->text(), QStringLiteral("Export CSV…"));
+    QCOMPARE(test::accessible_name(peer(dialog).csv_btn), QStringLiteral("Export CSV…"));
     QTemporaryDir dir;
     // The dialog opens in the user's documents, not in the working folder.
     QTemporaryDir home;
@@ -612,13 +616,13 @@ void ReportDialogsTest::export_csv_writes_the_analysed_clips() {
         opened_in = chooser->directory().absolutePath();
         test::file_step(dir.filePath("levels"), QStringLiteral("Export CSV"))(w);
     }});
-    dialog.csv_btn->click();
+    peer(dialog).csv_btn->click();
     QVERIFY(driver.done());
     QCOMPARE(opened_in, home.filePath("Documents"));
     QCOMPARE(proposed, proposed_csv_name("Reel 1", QDate::currentDate()));
     QCOMPARE(proposed, "Reel 1 Loudness Report " + QDate::currentDate().toString("yyyy-MM-dd") + ".csv");
     const std::string written = read_file(dir.filePath("levels.csv"));
-    QCOMPARE(written, loudness_csv(dialog.results(), dialog.standards()));
+    QCOMPARE(written, loudness_csv(peer(dialog).results(), peer(dialog).standards()));
     const auto records = test::read_csv(written);
     QVERIFY(records && records->size() == 3);
     QCOMPARE((*records)[0].back(), std::string("YT_gain_db"));
@@ -626,7 +630,7 @@ void ReportDialogsTest::export_csv_writes_the_analysed_clips() {
     QCOMPARE((*records)[1][17], std::string("fail"));  // EBU
     QCOMPARE((*records)[2][0], std::string("Promo_Fine"));
     QCOMPARE((*records)[2][17], std::string("pass"));
-    QCOMPARE((*records)[2][7], QString::number(dialog.results()[1].lufs, 'f', 2).toStdString());
+    QCOMPARE((*records)[2][7], QString::number(peer(dialog).results()[1].lufs, 'f', 2).toStdString());
     QVERIFY(log_has("INFO", "Loudness CSV written: " + dir.filePath("levels.csv")));
     QVERIFY(dialog.isVisible());
     dialog.reject();
@@ -665,7 +669,7 @@ void ReportDialogsTest::export_csv_name_and_replacing() {
     QString box_title, box_text;
     if (answer) steps.push_back(test::box_step(QMessageBox::StandardButton(answer), &box_title, &box_text));
     test::ModalDriver driver(std::move(steps));
-    dialog.csv_btn->click();
+    peer(dialog).csv_btn->click();
     QVERIFY(driver.done());
     if (answer) {
         QCOMPARE(box_title, QStringLiteral("Export CSV"));
@@ -677,7 +681,8 @@ void ReportDialogsTest::export_csv_name_and_replacing() {
         if (existing) QCOMPARE(read_file(dir.filePath("levels.csv")), std::string("the earlier export"));
     } else {
         QCOMPARE(files, QStringList{want});
-        QCOMPARE(read_file(dir.filePath(want)), loudness_csv(dialog.results(), dialog.standards()));
+        QCOMPARE(read_file(dir.filePath(want)),
+                 loudness_csv(peer(dialog).results(), peer(dialog).standards()));
     }
     QVERIFY(dialog.isVisible());
     dialog.reject();
@@ -697,21 +702,22 @@ void ReportDialogsTest::export_csv_failure_is_shown_and_logged() {
     {
         test::ModalDriver driver({test::file_step(dir.filePath("not a folder/levels.csv")),
                                   test::box_step(QMessageBox::Ok, &title, &text)});
-        dialog.csv_btn->click();
+        peer(dialog).csv_btn->click();
         QVERIFY(driver.done());
     }
     QCOMPARE(title, QStringLiteral("CSV Error"));
     QVERIFY(!text.isEmpty());
     QVERIFY(log_has("ERROR", "CSV export failed: " + text));
     QVERIFY(dialog.isVisible());
-    QCOMPARE(dialog.results().size(), 1);
-    QVERIFY(dialog.csv_btn->isEnabled());
+    QCOMPARE(peer(dialog).results().size(), 1);
+    QVERIFY(peer(dialog).csv_btn->isEnabled());
 
     // Tried again with a good name, it is written.
     test::ModalDriver again({test::file_step(dir.filePath("levels.csv"))});
-    dialog.csv_btn->click();
+    peer(dialog).csv_btn->click();
     QVERIFY(again.done());
-    QCOMPARE(read_file(dir.filePath("levels.csv")), loudness_csv(dialog.results(), dialog.standards()));
+    QCOMPARE(read_file(dir.filePath("levels.csv")),
+             loudness_csv(peer(dialog).results(), peer(dialog).standards()));
     dialog.reject();
 }
 

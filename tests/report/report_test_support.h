@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_options_dialog_peer.h"
 #include "audio_fixture.h"
 #include "common/json.h"
 #include "velmor/report/analysis_options_dialog.h"
@@ -170,7 +171,7 @@ private:
                 handled_.push_back(options);
                 ++options_seen;
                 if (on_options) on_options(*options);
-                (accept_options ? options->run_btn : options->cancel_btn)->click();
+                (accept_options ? peer(*options).run_btn : peer(*options).cancel_btn)->click();
             } else if (auto* report = qobject_cast<LoudnessReportDialog*>(widget)) {
                 if (report != current_report_) {
                     current_report_ = report;

@@ -11,7 +11,9 @@
 #include <QtTest>
 #include <set>
 
+#include "analysis_options_dialog_peer.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "loudness_report_dialog_peer.h"
 #include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "ptsl_client/ptsl_client.h"
@@ -57,8 +59,8 @@ struct Shown {
 // Takes what the dialog shows once its results are in, then presses Close.
 std::function<bool(LoudnessReportDialog&)> take_and_close(Shown& shown) {
     return [&shown](LoudnessReportDialog& d) {
-        if (!d.save_btn->isEnabled()) return false;
-        const QAbstractItemModel* model = d.results_table->model();
+        if (!peer(d).save_btn->isEnabled()) return false;
+        const QAbstractItemModel* model = peer(d).results_table->model();
         for (int c = 0; c < model->columnCount(); ++c)
             shown.headers << model->headerData(c, Qt::Horizontal).toString();
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -71,13 +73,13 @@ std::function<bool(LoudnessReportDialog&)> take_and_close(Shown& shown) {
             shown.rows.push_back(texts);
             shown.backgrounds.push_back(colours);
         }
-        shown.results = d.results();
-        shown.label = d.status_label->text();
-        shown.session_name = d.session_name();
-        shown.meta = d.session_meta();
-        shown.bar_value = d.progress_bar->value();
-        shown.bar_max = d.progress_bar->maximum();
-        d.close_btn->click();
+        shown.results = peer(d).results();
+        shown.label = peer(d).status_label->text();
+        shown.session_name = peer(d).session_name();
+        shown.meta = peer(d).session_meta();
+        shown.bar_value = peer(d).progress_bar->value();
+        shown.bar_max = peer(d).progress_bar->maximum();
+        peer(d).close_btn->click();
         return true;
     };
 }
@@ -144,9 +146,9 @@ void ReportWorkflowTest::demo_session_from_the_window() {
     Shown shown;
     FlowDriver driver;
     driver.on_options = [&](AnalysisOptionsDialog& d) {
-        for (const auto& [key, box] : d.standard_boxes) ticked += box->isChecked() ? 1 : 0;
-        spin_max = d.workers_spin->maximum();
-        spin_value = d.workers_spin->value();
+        for (const auto& [key, box] : peer(d).standard_boxes) ticked += box->isChecked() ? 1 : 0;
+        spin_max = peer(d).workers_spin->maximum();
+        spin_value = peer(d).workers_spin->value();
     };
     driver.on_report = take_and_close(shown);
     QTest::mouseClick(peer(window).loudness_btn, Qt::LeftButton);
@@ -218,7 +220,7 @@ void ReportWorkflowTest::optional_measurements_follow_the_ticks() {
     Shown shown;
     FlowDriver driver;
     driver.on_options = [&](AnalysisOptionsDialog& d) {
-        for (auto& [key, box] : d.standard_boxes)
+        for (auto& [key, box] : peer(d).standard_boxes)
             if (untick.contains(QString::fromStdString(key))) box->click();
     };
     driver.on_report = take_and_close(shown);
@@ -323,7 +325,7 @@ void ReportWorkflowTest::cancelled_options_run_nothing_and_write_nothing() {
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    driver.on_options = [](AnalysisOptionsDialog& d) { d.standard_boxes[1].second->click(); };
+    driver.on_options = [](AnalysisOptionsDialog& d) { peer(d).standard_boxes[1].second->click(); };
     open_loudness_report(nullptr, link_->link());
     QFile after(harness_->support().file("analysis_opts.json"));
     QVERIFY(after.open(QIODevice::ReadOnly));

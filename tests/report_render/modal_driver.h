@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 
+#include "report_settings_dialog_peer.h"
 #include "velmor/report/report_settings_dialog.h"
 
 namespace velmor::test {
@@ -75,7 +76,7 @@ inline ModalDriver::Step settings_step(std::function<void(ReportSettingsDialog*)
         QVERIFY2(dialog, qPrintable(QStringLiteral("expected the report settings, got ") +
                                     w->metaObject()->className()));
         if (fill) fill(dialog);
-        (accept ? dialog->save_btn : dialog->cancel_btn)->click();
+        (accept ? peer(*dialog).save_btn : peer(*dialog).cancel_btn)->click();
     };
 }
 

@@ -6,10 +6,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "loudness_report_dialog_peer.h"
 #include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "modal_driver.h"
 #include "pdf_probe.h"
+#include "report_settings_dialog_peer.h"
 #include "report_test_support.h"
 #include "standin_harness.h"
 #include "velmor/main_window.h"
@@ -42,18 +44,18 @@ private slots:
             window.show();
             test::FlowDriver flow;
             flow.on_report = [&](LoudnessReportDialog& dialog) {
-                if (!dialog.save_btn->isEnabled()) return false;
-                results = dialog.results();
+                if (!peer(dialog).save_btn->isEnabled()) return false;
+                results = peer(dialog).results();
                 test::ModalDriver save({test::settings_step([&](ReportSettingsDialog* d) {
-                                            d->name_edit->setText("Jane Mix");
-                                            d->company_edit->setText("North Sound");
-                                            d->logo_zone->set_logo(logo);
+                                            peer(*d).name_edit->setText("Jane Mix");
+                                            peer(*d).company_edit->setText("North Sound");
+                                            peer(*d).logo_zone->set_logo(logo);
                                         }),
                                         test::file_step(out_dir.filePath("demo report")),
                                         test::saved_box_step("demo report.pdf")});
-                dialog.save_btn->click();
+                peer(dialog).save_btn->click();
                 saved = save.done();
-                dialog.close_btn->click();
+                peer(dialog).close_btn->click();
                 return true;
             };
             QTest::mouseClick(peer(window).loudness_btn, Qt::LeftButton);

@@ -24,9 +24,11 @@
 #include "accessible_text.h"
 #include "audio_fixture.h"
 #include "diagnostics_log/diagnostics_log.h"
+#include "loudness_report_dialog_peer.h"
 #include "modal_driver.h"
 #include "pdf_probe.h"
 #include "report_fixtures.h"
+#include "report_settings_dialog_peer.h"
 #include "temp_env.h"
 #include "velmor/report/logo_drop_zone.h"
 #include "velmor/report/loudness_report_dialog.h"
@@ -74,14 +76,14 @@ private slots:
         ReportSettingsDialog dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Report Settings"));
         QCOMPARE(dialog.width(), 460);
-        QCOMPARE(dialog.logo_zone->text(), QStringLiteral("Drop logo\nhere"));
-        QVERIFY(dialog.logo_zone->path().isEmpty());
-        for (QCheckBox* box :
-             {dialog.matrix_cb, dialog.graphs_cb, dialog.st_cb, dialog.peaks_cb, dialog.paths_cb})
+        QCOMPARE(peer(dialog).logo_zone->text(), QStringLiteral("Drop logo\nhere"));
+        QVERIFY(peer(dialog).logo_zone->path().isEmpty());
+        for (QCheckBox* box : {peer(dialog).matrix_cb, peer(dialog).graphs_cb, peer(dialog).st_cb,
+                               peer(dialog).peaks_cb, peer(dialog).paths_cb})
             QVERIFY(box->isChecked() && box->isEnabled());
         QCOMPARE(dialog.get_opts(), ReportOptions{});
-        QCOMPARE(dialog.name_edit->placeholderText(), QStringLiteral("Your name"));
-        QCOMPARE(dialog.contact_edit->placeholderText(), QStringLiteral("Email / phone"));
+        QCOMPARE(peer(dialog).name_edit->placeholderText(), QStringLiteral("Your name"));
+        QCOMPARE(peer(dialog).contact_edit->placeholderText(), QStringLiteral("Email / phone"));
     }
 
     void loads_saved_settings_data() {
@@ -103,8 +105,8 @@ private slots:
         test::TempSupportDir support;
         write_all(support.file("report_settings.json"), file);
         ReportSettingsDialog dialog;
-        QCOMPARE(dialog.st_cb->isEnabled(), st_enabled);
-        QCOMPARE(dialog.st_cb->isChecked(), st_checked);
+        QCOMPARE(peer(dialog).st_cb->isEnabled(), st_enabled);
+        QCOMPARE(peer(dialog).st_cb->isChecked(), st_checked);
         QCOMPARE(dialog.get_opts().include_st, want_include_st);
     }
 
@@ -119,41 +121,42 @@ private slots:
         saved.logo_path = gone.toStdString();
         QVERIFY(save_report_settings(saved));
         ReportSettingsDialog dialog;
-        QCOMPARE(dialog.name_edit->text(), QStringLiteral("Jane"));
-        QVERIFY(dialog.logo_zone->path().isEmpty());  // the saved logo has been removed since
-        QCOMPARE(dialog.logo_zone->text(), QStringLiteral("Drop logo\nhere"));
+        QCOMPARE(peer(dialog).name_edit->text(), QStringLiteral("Jane"));
+        QVERIFY(peer(dialog).logo_zone->path().isEmpty());  // the saved logo has been removed since
+        QCOMPARE(peer(dialog).logo_zone->text(), QStringLiteral("Drop logo\nhere"));
         QCOMPARE(dialog.get_opts().logo_path, std::string());
 
-        dialog.name_edit->setText("  Jane Mix ");
-        dialog.company_edit->setText("\tNorth Sound  ");
-        dialog.address_edit->setText(" 1 Quay Street");
-        dialog.contact_edit->setText("jane@example.com ");
+        peer(dialog).name_edit->setText("  Jane Mix ");
+        peer(dialog).company_edit->setText("\tNorth Sound  ");
+        peer(dialog).address_edit->setText(" 1 Quay Street");
+        peer(dialog).contact_edit->setText("jane@example.com ");
         const ReportOptions opts = dialog.get_opts();
         QCOMPARE(opts.author_name, std::string("Jane Mix"));
         QCOMPARE(opts.company, std::string("North Sound"));
         QCOMPARE(opts.address, std::string("1 Quay Street"));
         QCOMPARE(opts.contact, std::string("jane@example.com"));
 
-        dialog.graphs_cb->setChecked(false);
-        QVERIFY(!dialog.st_cb->isEnabled());
-        QVERIFY(dialog.st_cb->isChecked());
+        peer(dialog).graphs_cb->setChecked(false);
+        QVERIFY(!peer(dialog).st_cb->isEnabled());
+        QVERIFY(peer(dialog).st_cb->isChecked());
         QVERIFY(!dialog.get_opts().include_st);
-        dialog.graphs_cb->setChecked(true);
-        QVERIFY(dialog.st_cb->isEnabled());
+        peer(dialog).graphs_cb->setChecked(true);
+        QVERIFY(peer(dialog).st_cb->isEnabled());
         QVERIFY(dialog.get_opts().include_st);
 
         // Browse… through the real file dialog, then Clear.
-        QSignalSpy changed(dialog.logo_zone, &LogoDropZone::logo_changed);
+        QSignalSpy changed(peer(dialog).logo_zone, &LogoDropZone::logo_changed);
         ModalDriver driver({file_step(logo, QStringLiteral("Select Logo"))});
-        dialog.browse_btn->click();
+        peer(dialog).browse_btn->click();
         QVERIFY(driver.done());
-        QCOMPARE(dialog.logo_zone->path(), logo);
-        QVERIFY(dialog.logo_zone->text().isEmpty());
-        QVERIFY(!dialog.logo_zone->pixmap().isNull());
-        QVERIFY(dialog.logo_zone->pixmap().width() <= 136 && dialog.logo_zone->pixmap().height() <= 86);
+        QCOMPARE(peer(dialog).logo_zone->path(), logo);
+        QVERIFY(peer(dialog).logo_zone->text().isEmpty());
+        QVERIFY(!peer(dialog).logo_zone->pixmap().isNull());
+        QVERIFY(peer(dialog).logo_zone->pixmap().width() <= 136 &&
+                peer(dialog).logo_zone->pixmap().height() <= 86);
         QCOMPARE(dialog.get_opts().logo_path, logo.toStdString());
-        dialog.clear_btn->click();
-        QVERIFY(dialog.logo_zone->path().isEmpty());
+        peer(dialog).clear_btn->click();
+        QVERIFY(peer(dialog).logo_zone->path().isEmpty());
         QCOMPARE(changed.count(), 2);
         QCOMPARE(changed.at(1).at(0).toString(), QString());
     }
@@ -167,15 +170,15 @@ private slots:
         file["address"] = std::string(1000, 'a');
         write_all(support.file("report_settings.json"), QByteArray::fromStdString(file.dump()));
         ReportSettingsDialog dialog;
-        for (QLineEdit* edit :
-             {dialog.name_edit, dialog.company_edit, dialog.address_edit, dialog.contact_edit})
+        for (QLineEdit* edit : {peer(dialog).name_edit, peer(dialog).company_edit, peer(dialog).address_edit,
+                                peer(dialog).contact_edit})
             QCOMPARE(edit->maxLength(), REPORT_TEXT_MAX_CHARS);
-        QCOMPARE(dialog.name_edit->text(), QString(1000, 'n'));
-        dialog.address_edit->setFocus();
-        dialog.address_edit->end(false);
-        QTest::keyClicks(dialog.address_edit, "more");
-        QCOMPARE(dialog.address_edit->text(), QString(1000, 'a'));
-        dialog.company_edit->setText(QString(1500, 'c'));
+        QCOMPARE(peer(dialog).name_edit->text(), QString(1000, 'n'));
+        peer(dialog).address_edit->setFocus();
+        peer(dialog).address_edit->end(false);
+        QTest::keyClicks(peer(dialog).address_edit, "more");
+        QCOMPARE(peer(dialog).address_edit->text(), QString(1000, 'a'));
+        peer(dialog).company_edit->setText(QString(1500, 'c'));
         QCOMPARE(dialog.get_opts().company, std::string(1000, 'c'));
         QCOMPARE(dialog.get_opts().author_name, std::string(1000, 'n'));
     }
@@ -190,18 +193,18 @@ private slots:
         ReportSettingsDialog dialog;
         QVERIFY(test::text_label_count(&dialog) >= 8);
         QCOMPARE(test::labels_named_otherwise(&dialog), QStringList());
-        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Drop logo\nhere"));
-        dialog.logo_zone->set_logo(logo);
-        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Company logo north.png"));
-        dialog.logo_zone->set_logo(QString());
-        QCOMPARE(test::accessible_name(dialog.logo_zone), QStringLiteral("Drop logo\nhere"));
+        QCOMPARE(test::accessible_name(peer(dialog).logo_zone), QStringLiteral("Drop logo\nhere"));
+        peer(dialog).logo_zone->set_logo(logo);
+        QCOMPARE(test::accessible_name(peer(dialog).logo_zone), QStringLiteral("Company logo north.png"));
+        peer(dialog).logo_zone->set_logo(QString());
+        QCOMPARE(test::accessible_name(peer(dialog).logo_zone), QStringLiteral("Drop logo\nhere"));
 
         QCOMPARE(test::toggles_unlike_clicks(&dialog), QStringList());
-        QVERIFY(test::toggle_by_accessibility(dialog.graphs_cb));
-        QVERIFY(!dialog.st_cb->isEnabled());
+        QVERIFY(test::toggle_by_accessibility(peer(dialog).graphs_cb));
+        QVERIFY(!peer(dialog).st_cb->isEnabled());
         QVERIFY(!dialog.get_opts().include_st);
-        QVERIFY(test::toggle_by_accessibility(dialog.graphs_cb));
-        QVERIFY(dialog.st_cb->isEnabled());
+        QVERIFY(test::toggle_by_accessibility(peer(dialog).graphs_cb));
+        QVERIFY(peer(dialog).st_cb->isEnabled());
     }
 
     void drops_take_image_files_only_data() {
@@ -239,9 +242,10 @@ private slots:
         const AnalysisOptions analysis = AnalysisOptions::from_json(
             Json::parse(R"({"enabled_standards": ["EBU R128"], "run_di": false, "run_leqm": false,
                                               "max_workers": 2})"));
-        ModalDriver driver({settings_step([](ReportSettingsDialog* d) { d->name_edit->setText(" Jane "); }),
-                            file_step(dir.filePath("report"), QStringLiteral("Save Loudness Report")),
-                            saved_box_step("report.pdf")});
+        ModalDriver driver(
+            {settings_step([](ReportSettingsDialog* d) { peer(*d).name_edit->setText(" Jane "); }),
+             file_step(dir.filePath("report"), QStringLiteral("Save Loudness Report")),
+             saved_box_step("report.pdf")});
         QWidget parent;
         const QString written = save_pdf_report(&parent, results, QStringLiteral("Reel 1"), analysis);
         QVERIFY(driver.done());
@@ -330,10 +334,10 @@ private slots:
         LoudnessReportDialog report({ClipEntry{"Dialog_Take1", "Dialog", {wav}, 0}}, QStringLiteral("Reel 1"),
                                     std::nullopt, analysis);
         report.show();
-        QTRY_VERIFY_WITH_TIMEOUT(report.save_btn->isEnabled(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer(report).save_btn->isEnabled(), 30000);
         ModalDriver driver(
             {settings_step({}), file_step(dir.filePath("reel1")), saved_box_step("reel1.pdf")});
-        report.save_btn->click();
+        peer(report).save_btn->click();
         QVERIFY(driver.done());
         QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir.filePath("reel1.pdf"))});
         const QString text = test::pdf_text(dir.filePath("reel1.pdf")).simplified();
@@ -342,7 +346,7 @@ private slots:
                      !text.contains("DG LUFS"),
                  qPrintable(text));
         QCOMPARE(test::pdf_structure(dir.filePath("reel1.pdf")).links.size(), std::size_t(1));
-        report.close_btn->click();
+        peer(report).close_btn->click();
     }
 
     void failed_write_shows_pdf_error_and_logs() {

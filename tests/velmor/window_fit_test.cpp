@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "loudness_report_dialog_peer.h"
 #include "main_window_peer.h"
 #include "make_demo_session/demo_session.h"
 #include "preview_panel_peer.h"
@@ -252,12 +253,12 @@ void WindowFitTest::report_dialog_with_a_long_table() {
     MainWindow& window = *owner;
     LoudnessReportDialog dialog({}, QStringLiteral("Demo"), std::nullopt, std::nullopt, &window);
     dialog.show();
-    QVERIFY(QTest::qWaitFor([&] { return dialog.save_btn->isEnabled(); }, 30000));
-    dialog._on_finished(sample_results());
+    QVERIFY(QTest::qWaitFor([&] { return peer(dialog).save_btn->isEnabled(); }, 30000));
+    peer(dialog)._on_finished(sample_results());
     check_window(dialog, QStringLiteral("report_dialog"));
     // Where the screen has room for the whole table, its last column is not cut off.
     if (dialog.frameGeometry().width() < dialog.screen()->availableGeometry().width())
-        QVERIFY(!dialog.results_table->horizontalScrollBar()->isVisible());
+        QVERIFY(!peer(dialog).results_table->horizontalScrollBar()->isVisible());
 }
 
 void WindowFitTest::dialogs_data() {
@@ -317,7 +318,7 @@ void WindowFitTest::disabled_buttons_look_disabled() {
     // The other windows open over it, as they would one after the other.
     LoudnessReportDialog report({}, QStringLiteral("Demo"), std::nullopt, std::nullopt, &window);
     report.show();
-    QVERIFY(QTest::qWaitFor([&] { return report.save_btn->isEnabled(); }, 30000));
+    QVERIFY(QTest::qWaitFor([&] { return peer(report).save_btn->isEnabled(); }, 30000));
     AnalysisOptionsDialog options(&window);
     options.show();
     ReportSettingsDialog settings(&window);

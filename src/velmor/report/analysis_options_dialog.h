@@ -36,13 +36,16 @@ public:
     // choices are simply not remembered).
     static void save_opts(const Json& opts);
 
+private:
+    // Tests reach the widgets below through it (tests/support/analysis_options_dialog_peer.h).
+    friend struct AnalysisOptionsDialogPeer;
+
     // One box per standard, in table order (the custom specs after the built-ins), with its key.
     std::vector<std::pair<std::string, QCheckBox*>> standard_boxes;
     QSpinBox* workers_spin = nullptr;
     QPushButton* cancel_btn = nullptr;
     QPushButton* run_btn = nullptr;
 
-private:
     void _build_ui();
     void _add_standards(QVBoxLayout* layout);
     void _add_workers_row(QVBoxLayout* layout);

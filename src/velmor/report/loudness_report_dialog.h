@@ -44,6 +44,11 @@ public:
     // cancelled and its thread stopped (at most 5 s), then the dialog closes.
     void done(int result) override;
 
+private:
+    // Tests reach the widgets, the worker's slots and the state below through it
+    // (tests/support/loudness_report_dialog_peer.h).
+    friend struct LoudnessReportDialogPeer;
+
     const QList<LoudnessResult>& results() const { return _results; }
     const QString& session_name() const { return _session_name; }
     const std::optional<SessionHeader>& session_meta() const { return _session_meta; }
@@ -72,7 +77,6 @@ public:
     QPushButton* save_btn = nullptr;
     QPushButton* close_btn = nullptr;
 
-private:
     void _build_ui(int clip_count);
     void _start_worker(ClipFileMap clip_file_map);
     void _stop_worker();

@@ -29,6 +29,10 @@ public:
     // Writes the record to report_settings.json; a failure is ignored (returns false).
     static bool save_opts(const ReportOptions& opts);
 
+private:
+    // Tests reach the widgets below through it (tests/support/report_settings_dialog_peer.h).
+    friend struct ReportSettingsDialogPeer;
+
     QLineEdit* name_edit = nullptr;
     QLineEdit* company_edit = nullptr;
     QLineEdit* address_edit = nullptr;
@@ -44,7 +48,6 @@ public:
     QPushButton* cancel_btn = nullptr;
     QPushButton* save_btn = nullptr;
 
-private:
     void _build_ui();
     void _add_prepared_by(QVBoxLayout* layout);
     void _add_logo_row(QVBoxLayout* layout);
