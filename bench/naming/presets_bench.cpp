@@ -14,7 +14,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cstdio>
 #include <string>
 
@@ -102,7 +105,14 @@ void bench_presets(int rounds, const QString& support) {
     double delete_best = 0;
     for (int r = 0; r < rounds; ++r) {
         row.preset_combo->setCurrentIndex(row.preset_combo->findText("Preset 7"));
+        // Delete asks first; the time runs from the user's Yes to the combo refilled.
         Stopwatch watch;
+        QTimer::singleShot(0, [&watch] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            watch.lap_seconds();
+            box->button(QMessageBox::Yes)->click();
+        });
         row.delete_preset();
         const double s = watch.lap_seconds();
         if (r == 0 || s < delete_best) delete_best = s;

@@ -84,9 +84,11 @@ MainWindow::MainWindow() {
     setCentralWidget(central);
     connect(preview_btn, &QPushButton::clicked, preview_panel, &PreviewPanel::generate_preview);
     connect(loudness_btn, &QPushButton::clicked, this, &MainWindow::open_loudness_report);
-    connect(sort_btn, &QPushButton::clicked, this, &MainWindow::open_sort_dialog);
+    // "Sort Files to Folders...": the sort feature opens its dialog modally and guards the
+    // window's closing while files move.
     _sort = new SortFeature(
         pro_tools_link(), [this] { return naming_inputs(); }, this);
+    connect(sort_btn, &QPushButton::clicked, _sort, &SortFeature::open_dialog);
 
     _wire_settings();
 

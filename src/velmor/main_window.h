@@ -133,9 +133,6 @@ private:
     // "Loudness Report...": the report flow lives in report/; this forwards to it.
     void open_loudness_report();
 
-    // "Sort Files to Folders...": opens the sort dialog (sort/) modally; returns when it closes.
-    void open_sort_dialog();
-
     void _show_about();
     void _show_eula();
     void _copy_diagnostics();

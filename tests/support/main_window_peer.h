@@ -6,6 +6,7 @@
 
 #include "presets_row_peer.h"
 #include "velmor/main_window.h"
+#include "velmor/sort/sort_feature.h"
 
 namespace velmor {
 
@@ -72,7 +73,7 @@ struct MainWindowPeer {
     decltype(MainWindow::_update_lbl)& _update_lbl = w._update_lbl;
 
     // The action buttons, the columns and the preview.
-    void open_sort_dialog() { w.open_sort_dialog(); }
+    void open_sort_dialog() { w._sort->open_dialog(); }
     decltype(MainWindow::preview_btn)& preview_btn = w.preview_btn;
     decltype(MainWindow::loudness_btn)& loudness_btn = w.loudness_btn;
     decltype(MainWindow::sort_btn)& sort_btn = w.sort_btn;
